@@ -1,0 +1,7 @@
+# Every build switch of the project lives here.
+option(MAINTIX_BUILD_CLI "Build the zelbus command-line tool" ON)
+option(MAINTIX_BUILD_TESTS "Build the GoogleTest suites" ON)
+option(MAINTIX_BUILD_BENCHMARKS "Build the Google Benchmark programs under bench/" ON)
+option(MAINTIX_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (needs clang)" OFF)
+option(MAINTIX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(MAINTIX_WERROR "Treat compiler warnings as errors" OFF)

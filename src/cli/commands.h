@@ -1,0 +1,11 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace zelbus::cli {
+
+// Each verb of the tool adds itself to the application here.
+void addJoinCommand(CLI::App& app);
+void addPortsCommand(CLI::App& app);
+
+}  // namespace zelbus::cli

@@ -1,0 +1,21 @@
+#include <fmt/format.h>
+
+#include "cli/commands.h"
+#include "driver/termios_port.h"
+
+namespace zelbus::cli {
+
+void addPortsCommand(CLI::App& app) {
+  auto* command = app.add_subcommand("ports", "Liste les ports série et le bateau virtuel");
+  command->callback([] {
+    for (const auto& path : listSerialPorts()) {
+      if (isFtdiUsbSerial(path))
+        fmt::print("{} (adaptateur USB FTDI : neuvième bit non fiable)\n", path);
+      else
+        fmt::print("{}\n", path);
+    }
+    fmt::print("sim: (bateau virtuel de démonstration)\n");
+  });
+}
+
+}  // namespace zelbus::cli

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelbus {
+
+// Debug output of the system: every text carries an event type and a level. Disabled, a call
+// costs one branch; the text is formatted only when it will be written.
+class Logger {
+ public:
+  struct Entry {
+    int eventType;
+    int level;
+    std::string text;
+  };
+  using Sink = std::function<void(const Entry&)>;
+
+  bool enabled() const { return enabled_.load(std::memory_order_relaxed); }
+  void setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
+  // Texts above this level are dropped.
+  int maxLevel() const { return maxLevel_.load(std::memory_order_relaxed); }
+  void setMaxLevel(int level) { maxLevel_.store(level, std::memory_order_relaxed); }
+
+  bool wants(int level) const { return enabled() && level <= maxLevel(); }
+
+  template <typename... Args>
+  void log(int eventType, int level, fmt::format_string<Args...> format, Args&&... args) {
+    if (!wants(level)) return;
+    write({eventType, level, fmt::format(format, std::forward<Args>(args)...)});
+  }
+
+  void addSink(Sink sink);
+  void clearSinks();
+
+  // The process-wide logger of the debug texts.
+  static Logger& global();
+
+ private:
+  void write(const Entry& entry);
+
+  std::atomic<bool> enabled_ = false;
+  std::atomic<int> maxLevel_ = 5;
+  std::mutex mutex_;
+  std::vector<Sink> sinks_;
+};
+
+// A sink that writes "type level text" lines to standard error.
+Logger::Sink stderrSink();
+
+}  // namespace zelbus

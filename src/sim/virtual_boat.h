@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "driver/bus_station.h"
+#include "sim/boat_file.h"
+#include "sim/master_display.h"
+#include "sim/sim_uart16550.h"
+#include "sim/wire.h"
+
+namespace zelbus::sim {
+
+// A serial port of the PC plugged into the virtual boat: a simulated 16550 on the wire, with
+// the bus station running on it.
+class SimBusPort {
+ public:
+  SimBusPort(VirtualClock& clock, Wire& wire) : uart_(clock, wire), station_(uart_, clock) {}
+
+  SimUart16550& uart() { return uart_; }
+  BusStation& station() { return station_; }
+
+ private:
+  SimUart16550 uart_;
+  BusStation station_;
+};
+
+// The simulated bus of a boat: its wire and its master display.
+class VirtualBoat {
+ public:
+  VirtualBoat(VirtualClock& clock, const BoatDescription& description);
+
+  VirtualClock& clock() { return clock_; }
+  Wire& wire() { return wire_; }
+  MasterDisplay& master() { return master_; }
+  const BoatDescription& description() const { return description_; }
+
+  std::unique_ptr<SimBusPort> plugPort() { return std::make_unique<SimBusPort>(clock_, wire_); }
+
+ private:
+  VirtualClock& clock_;
+  BoatDescription description_;
+  Wire wire_;
+  MasterDisplay master_;
+};
+
+}  // namespace zelbus::sim

@@ -1,0 +1,1 @@
+join --talker 20=1

@@ -1,0 +1,1 @@
+join --port sim: --seconds 0.05 --trace

@@ -1,0 +1,1 @@
+join --port COM1

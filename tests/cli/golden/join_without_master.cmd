@@ -1,0 +1,1 @@
+join --port sim:@SOURCE_DIR@/tests/cli/golden/silent_boat.json --seconds 1

@@ -1,0 +1,16 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs the zelbus tool with the arguments of a .cmd file (one line; @SOURCE_DIR@ stands for the
+# source tree) and compares its standard output with the .out file beside it.
+file(READ ${CASE} arguments)
+string(STRIP "${arguments}" arguments)
+string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" arguments "${arguments}")
+separate_arguments(arguments UNIX_COMMAND "${arguments}")
+execute_process(COMMAND ${ZELBUS} ${arguments}
+  OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(REGEX REPLACE "\\.cmd$" ".out" expected_file ${CASE})
+file(READ ${expected_file} expected)
+string(APPEND actual "exit ${status}\n")
+string(APPEND actual "${errors}")
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "output differs from ${expected_file}:\n--- expected\n${expected}--- actual\n${actual}")
+endif()

@@ -1,0 +1,89 @@
+#include "sim/virtual_boat.h"
+
+#include <gtest/gtest.h>
+
+#include "bus/request_stream.h"
+
+namespace zelbus::sim {
+namespace {
+
+class VirtualBoatTest : public ::testing::Test {
+ protected:
+  VirtualBoatTest() {
+    BoatDescription description = parseBoat(R"({"master": {"channels": [21, 58]}})");
+    boat = std::make_unique<VirtualBoat>(clock, description);
+    port = boat->plugPort();
+    boat->wire().addTap([this](std::int64_t ns, const WireSymbol& symbol) {
+      if (symbol.parityBit) lastCommandNs = ns;
+    });
+  }
+
+  BusStation& station() { return port->station(); }
+
+  // Runs until the condition holds or the time-out passes; returns whether it held.
+  template <typename Condition>
+  bool runUntil(Condition condition, std::int64_t timeoutMs) {
+    for (std::int64_t t = 0; t < timeoutMs; ++t) {
+      if (condition()) return true;
+      clock.sleepMs(1);
+    }
+    return condition();
+  }
+
+  void joinBus() {
+    station().open();
+    ASSERT_EQ(station().setState(ControlBlock{}), port_result::kDone);
+    ASSERT_TRUE(station().write(RequestStream::silenceTimeout(1000).bytes()));
+    ASSERT_EQ(station().escapeFunction(escape::kStartBusMode), port_result::kDone);
+    ASSERT_TRUE(runUntil([&] { return station().escapeFunction(escape::kWarmedUp) > 0; }, 1000));
+    ASSERT_TRUE(station().write(RequestStream::listCreation().bytes()));
+    ASSERT_TRUE(runUntil([&] { return station().state().eofChar != 0; }, 10000));
+    clock.sleepMs(5);  // the station's answer is still on the wire
+  }
+
+  VirtualClock clock;
+  std::unique_ptr<VirtualBoat> boat;
+  std::unique_ptr<SimBusPort> port;
+  std::int64_t lastCommandNs = 0;
+};
+
+TEST_F(VirtualBoatTest, StationObtainsAnAddressAndAnswersTheMastersPolls) {
+  joinBus();
+  EXPECT_EQ(station().state().eofChar, 2);
+  EXPECT_EQ(station().escapeFunction(escape::kAddressAssigned), port_result::kDone);
+  EXPECT_EQ(boat->master().displays(), std::vector<int>{2});
+
+  std::array<std::uint16_t, RequestStream::kTalkerSubChannels> subChannels{};
+  ASSERT_TRUE(station().write(RequestStream::talkerRegistration(58, 0x03E8, subChannels).bytes()));
+  const auto cycles = boat->master().cycles();
+  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() >= cycles + 2; }, 1000));
+  EXPECT_EQ(boat->master().channelValue(58), 0x03E8);
+  EXPECT_EQ(boat->master().channelValue(21), std::nullopt);  // nobody talks for 21
+  EXPECT_EQ(boat->wire().collisions(), 0u);
+}
+
+TEST_F(VirtualBoatTest, SilenceEscapeTurnsTrueOnceTheMasterStops) {
+  joinBus();
+  EXPECT_EQ(station().escapeFunction(escape::kSilence), port_result::kFailed);
+  boat->master().stop();
+  clock.sleepMs(1);
+  const std::int64_t lastCommandMs = lastCommandNs / 1'000'000;
+  clock.sleepNs((lastCommandMs + 999) * 1'000'000 - clock.monotonicNs());
+  EXPECT_EQ(station().escapeFunction(escape::kSilence), port_result::kFailed);
+  clock.sleepMs(1);
+  EXPECT_EQ(station().escapeFunction(escape::kSilence), port_result::kDone);
+}
+
+TEST_F(VirtualBoatTest, EveryStationHearsTheWholeBus) {
+  joinBus();
+  std::vector<std::uint8_t> bytes(station().receivedCount());
+  station().read(bytes);
+  // The master's poll of address 0 and the station's own answer, echoed by the wire.
+  const std::vector<std::uint8_t> handshake = {0x00, 1,    0x00, 0,    0xFF, 0,    0xF4, 0,    0x00,
+                                               0,    0x00, 0,    0x02, 0,    0x02, 0,    0x02, 0};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), handshake.begin(), handshake.end()),
+            bytes.end());
+}
+
+}  // namespace
+}  // namespace zelbus::sim
