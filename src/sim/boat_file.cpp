@@ -23,7 +23,8 @@ constexpr std::uint32_t kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600,
 
 void checkKeys(const json& object, const char* where, std::initializer_list<const char*> known) {
   if (!object.is_object()) fail(fmt::format("{} : un objet est attendu", where));
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
     if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) ==
         known.end())
       fail(fmt::format("{} : clé inconnue « {} »", where, key));
@@ -47,6 +48,8 @@ BoatDescription parseBoat(std::string_view text) {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     fail(fmt::format("JSON invalide à l'octet {}", e.byte));
+  } catch (const json::exception&) {
+    fail("JSON invalide : nombre hors limites");
   }
   checkKeys(root, "bateau", {"name", "baud", "master"});
 

@@ -90,7 +90,6 @@ class SimUart16550 final : public Uart, public WireNode {
   int transmitCount_ = 0;
   bool shifting_ = false;
   bool holdingEmptyInterrupt_ = false;
-  bool raiseScheduled_ = false;
   VirtualClock::EventId raiseEvent_ = 0;
   std::uint64_t overruns_ = 0;
 };

@@ -28,6 +28,7 @@ TEST(BoatFile, ErrorsSayWhatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
       {"{", "JSON invalide à l'octet 2"},
       {"[]", "bateau : un objet est attendu"},
+      {"6666e663", "JSON invalide : nombre hors limites"},
       {R"({"speed": 9600})", "bateau : clé inconnue « speed »"},
       {R"({"baud": 9601})", "baud : vitesse 9601 non prise en charge"},
       {R"({"baud": "9600"})", "baud : un entier est attendu"},
