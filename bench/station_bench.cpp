@@ -35,10 +35,7 @@ void BM_StationReceiveSymbol(benchmark::State& state) {
   sim::Wire wire(clock);
   sim::SimBusPort port(clock, wire);
   BusStation& station = port.station();
-  station.open();
-  station.setState(ControlBlock{});
-  station.escapeFunction(escape::kStartBusMode);
-  clock.sleepMs(BusStation::kDefaultWarmUpMs);
+  port.openInBusMode();
   const auto symbols = busTraffic();
   std::vector<std::uint8_t> buffer(1024);
 

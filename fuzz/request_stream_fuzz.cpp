@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::Wire wire(clock);
   sim::SimBusPort port(clock, wire);
   BusStation& station = port.station();
-  station.open();
-  station.setState(ControlBlock{});
-  station.escapeFunction(escape::kStartBusMode);
-  clock.sleepMs(BusStation::kDefaultWarmUpMs);
+  port.openInBusMode();
 
   // The first half is the request stream; the second half the words the other stations send,
   // two bytes each (value, then the ninth bit in the low bit).

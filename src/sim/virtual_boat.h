@@ -14,12 +14,23 @@ namespace zelbus::sim {
 // the bus station running on it.
 class SimBusPort {
  public:
-  SimBusPort(VirtualClock& clock, Wire& wire) : uart_(clock, wire), station_(uart_, clock) {}
+  SimBusPort(VirtualClock& clock, Wire& wire)
+      : clock_(clock), uart_(clock, wire), station_(uart_, clock) {}
 
   SimUart16550& uart() { return uart_; }
   BusStation& station() { return station_; }
 
+  // Opens the port as the link does (9600 baud, 8 bits, even parity, then bus mode) and lets
+  // the warm-up time pass.
+  void openInBusMode() {
+    station_.open();
+    station_.setState(ControlBlock{});
+    station_.escapeFunction(escape::kStartBusMode);
+    clock_.sleepMs(BusStation::kDefaultWarmUpMs);
+  }
+
  private:
+  VirtualClock& clock_;
   SimUart16550 uart_;
   BusStation station_;
 };

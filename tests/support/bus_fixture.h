@@ -68,10 +68,8 @@ class BusFixture : public ::testing::Test {
 
   // Opens the port in bus mode at 9600 baud, 8 bits, even parity, and lets it warm up.
   void openBusMode() {
-    station().open();
-    ASSERT_EQ(station().setState(ControlBlock{}), port_result::kDone);
-    ASSERT_EQ(station().escapeFunction(escape::kStartBusMode), port_result::kDone);
-    run(BusStation::kDefaultWarmUpMs);
+    pc.openInBusMode();
+    ASSERT_EQ(station().escapeFunction(escape::kWarmedUp), port_result::kDone);
   }
 
   void deposit(const RequestStream& stream) {
