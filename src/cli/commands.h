@@ -5,7 +5,7 @@
 namespace zelbus::cli {
 
 // Each verb of the tool adds itself to the application here.
-void addJoinCommand(CLI::App& app);
+void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 
 }  // namespace zelbus::cli

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"zelbus : outil de maintenance du bus Zelbus"};
   app.require_subcommand(1);
-  zelbus::cli::addJoinCommand(app);
+  zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
   try {
     app.parse(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "driver/termios_port.h"
+#include "sim/virtual_boat_ports.h"
 
 namespace zelbus::cli {
 
@@ -10,11 +11,11 @@ void addPortsCommand(CLI::App& app) {
   command->callback([] {
     for (const auto& path : listSerialPorts()) {
       if (isFtdiUsbSerial(path))
-        fmt::print("{} (adaptateur USB FTDI : neuvième bit non fiable)\n", path);
+        fmt::print("{} (adaptateur USB FTDI : neuvième bit non transmis)\n", path);
       else
         fmt::print("{}\n", path);
     }
-    fmt::print("sim: (bateau virtuel de démonstration)\n");
+    fmt::print("{} (bateau virtuel de démonstration)\n", sim::VirtualBoatPorts::kPrefix);
   });
 }
 

@@ -72,6 +72,7 @@ void BusStation::open() {
   block_.baudRate = uart::kClockBaud / (divisor ? divisor : 1);
   block_.byteSize = 8;
   area_ = BusArea{};
+  lineSet_ = false;
   uart_.writeModemControl(uart_.readModemControl() | uart::kOut2);
   open_ = true;
   enableInterrupts();
@@ -98,6 +99,15 @@ int BusStation::setState(const ControlBlock& block) {
     return port_result::kLineSettings;
   {
     std::lock_guard lock(mutex_);
+    const bool sameLine = open_ && block.baudRate == block_.baudRate &&
+                          block.byteSize == block_.byteSize && block.parity == block_.parity &&
+                          block.stopBits == block_.stopBits && lineSet_;
+    if (sameLine) {
+      // Only the status fields change: the line needs no reprogramming.
+      block_ = block;
+      return port_result::kDone;
+    }
+    lineSet_ = true;
     uart_.writeInterruptEnable(0);
     const auto divisor = static_cast<std::uint16_t>(
         std::clamp<std::uint32_t>(uart::kClockBaud / block.baudRate, 1, 0xFFFF));
@@ -162,6 +172,11 @@ std::uint32_t BusStation::takeErrors() {
 std::uint8_t BusStation::modemStatus() {
   std::lock_guard lock(mutex_);
   return uart_.readModemStatus() & 0xF0;
+}
+
+void BusStation::setBusCapable(bool capable) {
+  std::lock_guard lock(mutex_);
+  busCapable_ = capable;
 }
 
 void BusStation::setReceiveNotify(std::function<void()> notify) {
@@ -229,7 +244,10 @@ int BusStation::escapeFunction(int code) {
                                                        : lcr & ~uart::kSetBreak);
       return port_result::kDone;
     }
-    case escape::kStartBusMode: startBusMode(); return port_result::kDone;
+    case escape::kStartBusMode:
+      if (!busCapable_) return port_result::kFailed;
+      startBusMode();
+      return port_result::kDone;
     case escape::kPause:
       paused_ = true;
       uart_.writeInterruptEnable(0);

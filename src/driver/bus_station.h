@@ -63,6 +63,9 @@ inline constexpr int kClearAddressAssigned = 217;
 // interrupts-off sections of a driver do. The bus path allocates nothing.
 class BusStation {
  public:
+  // The version the port layer reports as its driver's.
+  static constexpr const char* kDriverVersion = "2.0.1.0";
+
   static constexpr std::uint32_t kDefaultWarmUpMs = 500;
   static constexpr std::size_t kDefaultQueueSize = 4096;
   static constexpr int kSettleMs = 200;
@@ -98,6 +101,9 @@ class BusStation {
   std::uint8_t modemStatus();
 
   int escapeFunction(int code);
+
+  // A port whose hardware cannot carry the ninth bit refuses bus mode (escape 201 fails).
+  void setBusCapable(bool capable);
 
   // Called after an interrupt queued received bytes, outside the station's lock.
   void setReceiveNotify(std::function<void()> notify);
@@ -147,6 +153,8 @@ class BusStation {
   mutable std::mutex mutex_;
   bool open_ = false;
   bool paused_ = false;
+  bool busCapable_ = true;
+  bool lineSet_ = false;  // setState has programmed the line since open
   bool fifoChecked_ = false;
   bool fifoPresent_ = false;
   ControlBlock block_;

@@ -85,7 +85,7 @@ TermiosPort::Descriptor::~Descriptor() {
 
 int TermiosPort::openBusLine(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw PortError(kOpenError);
+  if (fd < 0) throw PortError(PortError::Reason::kCannotOpen, kOpenError);
   const char* failure = nullptr;
   termios line{};
   if (!isatty(fd)) {
@@ -98,7 +98,9 @@ int TermiosPort::openBusLine(const std::string& path) {
   }
   if (failure) {
     close(fd);
-    throw PortError(failure);
+    throw PortError(
+        failure == kNotATty ? PortError::Reason::kNotATty : PortError::Reason::kCannotOpen,
+        failure);
   }
   requestLowLatency(fd);
   shortenReceiveDelays(path);
@@ -108,7 +110,13 @@ int TermiosPort::openBusLine(const std::string& path) {
 TermiosPort::TermiosPort(const std::string& path, Clock& clock)
     : fd_(openBusLine(path)), uart_(fd_.get()), station_(uart_, clock) {
   station_.open();
-  uart_.start();
+  // Such an adapter flags parity per USB packet: the ninth bit of each byte is lost.
+  station_.setBusCapable(!isFtdiUsbSerial(path));
+  try {
+    uart_.start();
+  } catch (const std::system_error&) {
+    throw PortError(PortError::Reason::kNoReaderThread, "Impossible de créer le thread de lecture");
+  }
 }
 
 TermiosPort::~TermiosPort() {

@@ -13,7 +13,13 @@ namespace zelbus {
 
 class PortError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Reason { kCannotOpen, kNotATty, kNoReaderThread };
+
+  PortError(Reason reason, const std::string& text) : std::runtime_error(text), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
 };
 
 // A serial device of the system, opened as a bus station: exclusive, raw, 8 data bits with
@@ -28,6 +34,7 @@ class TermiosPort {
   TermiosPort& operator=(const TermiosPort&) = delete;
 
   BusStation& station() { return station_; }
+  TermiosUart& uart() { return uart_; }
 
  private:
   class Descriptor {

@@ -185,6 +185,11 @@ void TermiosUart::stop() {
   reader_.join();
 }
 
+void TermiosUart::setLineLostHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  lineLostHandler_ = std::move(handler);
+}
+
 void TermiosUart::run() {
   for (;;) {
     std::array<pollfd, 2> fds{};
@@ -203,13 +208,17 @@ void TermiosUart::run() {
       if (stopping_) return;
       raise = true;
     }
+    std::function<void()> lost;
     if (fds[1].revents) {
       std::lock_guard lock(mutex_);
+      const bool wasLost = lineLost_;
       const bool came = ingestLocked();
       if (!came && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) lineLost_ = true;
       raise = raise || came;
+      if (lineLost_ && !wasLost) lost = lineLostHandler_;
     }
     if (raise) raiseInterrupt();
+    if (lost) lost();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -97,6 +98,8 @@ class TermiosUart final : public Uart {
   // before it goes.
   void start();
   void stop();
+  // Called once from the reader thread when the tty goes away (hang-up, device unplugged).
+  void setLineLostHandler(std::function<void()> handler);
 
   std::uint8_t readLineStatus() override;
   std::uint8_t readReceiveBuffer() override;
@@ -145,6 +148,7 @@ class TermiosUart final : public Uart {
   bool parityOn_ = false;
   bool markParity_ = false;
   bool lineLost_ = false;
+  std::function<void()> lineLostHandler_;
 
   std::atomic<bool> stopping_ = false;
   std::thread reader_;

@@ -24,6 +24,11 @@ Logger& Logger::global() {
   return logger;
 }
 
+Logger& Logger::debugOutput() {
+  static Logger logger;
+  return logger;
+}
+
 Logger::Sink stderrSink() {
   return [](const Logger::Entry& entry) {
     fmt::print(stderr, "[{} {}] {}\n", entry.eventType, entry.level, entry.text);

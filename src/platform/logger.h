@@ -40,8 +40,10 @@ class Logger {
   void addSink(Sink sink);
   void clearSinks();
 
-  // The process-wide logger of the debug texts.
+  // The process-wide event-trace logger: frame traces and events by type and level.
   static Logger& global();
+  // The process-wide debugger output: the debug texts that the debug switches turn on.
+  static Logger& debugOutput();
 
  private:
   void write(const Entry& entry);

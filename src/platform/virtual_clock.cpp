@@ -1,5 +1,7 @@
 #include "platform/virtual_clock.h"
 
+#include <thread>
+
 namespace zelbus {
 
 VirtualClock::VirtualClock(WallTime wallOrigin) : wallOrigin_(wallOrigin) {}
@@ -11,6 +13,14 @@ Clock::WallTime VirtualClock::wallNow() {
 
 void VirtualClock::sleepNs(std::int64_t ns) {
   advanceTo(now_ + (ns > 0 ? ns : 0));
+  if (paced_)
+    std::this_thread::sleep_until(paceOrigin_ + std::chrono::nanoseconds(now_ - paceStartNs_));
+}
+
+void VirtualClock::setPaced(bool paced) {
+  paced_ = paced;
+  paceOrigin_ = std::chrono::steady_clock::now();
+  paceStartNs_ = now_;
 }
 
 VirtualClock::EventId VirtualClock::scheduleAt(std::int64_t atNs, std::function<void()> action) {

@@ -34,11 +34,18 @@ class VirtualClock final : public Clock {
   // Runs the events already due without advancing the time.
   void runDue() { advanceTo(now_); }
 
+  // Paced, sleeping also waits in real time until the real time elapsed since pacing began
+  // catches up with the simulated time: the simulation then runs at the speed of the world.
+  void setPaced(bool paced);
+
  private:
   void advanceTo(std::int64_t target);
 
   WallTime wallOrigin_;
   std::int64_t now_ = 0;
+  bool paced_ = false;
+  std::chrono::steady_clock::time_point paceOrigin_;
+  std::int64_t paceStartNs_ = 0;
   EventId nextId_ = 1;
   // Keyed by (time, id): ids grow, so equal times keep their scheduling order.
   std::map<std::pair<std::int64_t, EventId>, std::function<void()>> events_;

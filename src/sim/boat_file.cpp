@@ -51,7 +51,7 @@ BoatDescription parseBoat(std::string_view text) {
   } catch (const json::exception&) {
     fail("JSON invalide : nombre hors limites");
   }
-  checkKeys(root, "bateau", {"name", "baud", "master"});
+  checkKeys(root, "bateau", {"name", "baud", "master", "displays", "talkers"});
 
   BoatDescription boat;
   if (root.contains("name")) {
@@ -64,17 +64,47 @@ BoatDescription parseBoat(std::string_view text) {
       fail(fmt::format("baud : vitesse {} non prise en charge", boat.baud));
   }
   boat.master.baud = boat.baud;
+
+  std::set<int> addresses;
+  const auto takeAddress = [&](int address, const char* where) {
+    if (!addresses.insert(address).second)
+      fail(fmt::format("{} : adresse {} en double", where, address));
+  };
+  if (root.contains("displays")) {
+    const json& displays = root["displays"];
+    if (!displays.is_array()) fail("displays : une liste est attendue");
+    for (const auto& entry : displays) {
+      const int display = static_cast<int>(
+          integer(entry, "displays", address::kFirstDisplay, address::kLastDisplay));
+      takeAddress(display, "displays");
+      boat.master.displays.push_back(display);
+    }
+  }
+  if (root.contains("talkers")) {
+    const json& talkers = root["talkers"];
+    if (!talkers.is_array()) fail("talkers : une liste est attendue");
+    for (const auto& entry : talkers) {
+      checkKeys(entry, "talkers", {"channel", "value"});
+      if (!entry.contains("channel") || !entry.contains("value"))
+        fail("talkers : channel et value sont attendus");
+      const int channel = static_cast<int>(integer(entry["channel"], "talkers.channel",
+                                                   address::kFirstChannel, address::kLastChannel));
+      const auto value =
+          static_cast<std::uint16_t>(integer(entry["value"], "talkers.value", 0, 0xFFFF));
+      takeAddress(channel, "talkers");
+      boat.talkers.push_back({channel, value});
+      boat.master.channels.push_back(channel);
+    }
+  }
   if (root.contains("master")) {
     const json& master = root["master"];
     checkKeys(master, "master", {"channels", "cyclePauseMs", "running"});
     if (master.contains("channels")) {
       if (!master["channels"].is_array()) fail("master.channels : une liste est attendue");
-      std::set<int> seen;
       for (const auto& entry : master["channels"]) {
         const int channel = static_cast<int>(
             integer(entry, "master.channels", address::kFirstChannel, address::kLastChannel));
-        if (!seen.insert(channel).second)
-          fail(fmt::format("master.channels : canal {} en double", channel));
+        takeAddress(channel, "master.channels");
         boat.master.channels.push_back(channel);
       }
     }
@@ -86,6 +116,7 @@ BoatDescription parseBoat(std::string_view text) {
       boat.masterRunning = master["running"].get<bool>();
     }
   }
+  std::sort(boat.master.channels.begin(), boat.master.channels.end());
   return boat;
 }
 

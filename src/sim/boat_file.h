@@ -11,10 +11,18 @@ namespace zelbus::sim {
 
 // A virtual boat as its file describes it (JSON, under data/boats/).
 struct BoatDescription {
+  struct Talker {
+    int channel;
+    std::uint16_t value;
+  };
+
   std::string name;
   std::uint32_t baud = 9600;
+  // The master polls the displays and the talkers' channels, and the extra channels of
+  // master.channels (those the PC may talk for).
   MasterDisplay::Config master;
   bool masterRunning = true;
+  std::vector<Talker> talkers;
 };
 
 class BoatFileError : public std::runtime_error {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "bus/bus_word.h"
-
 namespace zelbus::sim {
 
 namespace {
@@ -11,13 +9,10 @@ constexpr int kForbiddenAddress = 17;  // XON: never offered
 }
 
 MasterDisplay::MasterDisplay(VirtualClock& clock, Wire& wire, Config config)
-    : clock_(clock), wire_(wire), config_(std::move(config)) {
-  wire_.attach(this);
-}
+    : WireSender(wire, config.baud), clock_(clock), config_(std::move(config)) {}
 
 MasterDisplay::~MasterDisplay() {
   ++timerGeneration_;
-  wire_.detach(this);
 }
 
 void MasterDisplay::start() {
@@ -28,7 +23,7 @@ void MasterDisplay::start() {
 void MasterDisplay::stop() {
   ++timerGeneration_;
   pendingEchoes_ = 0;
-  outgoing_.clear();
+  cancelSending();
   step_ = Step::kStopped;
 }
 
@@ -38,20 +33,40 @@ std::optional<std::uint16_t> MasterDisplay::channelValue(int channel) const {
   return it->second;
 }
 
+bool MasterDisplay::addressTaken(int address) const {
+  return std::find(assigned_.begin(), assigned_.end(), address) != assigned_.end() ||
+         std::find(config_.displays.begin(), config_.displays.end(), address) !=
+             config_.displays.end();
+}
+
 int MasterDisplay::freeDisplayAddress() const {
   for (int a = address::kFirstDisplay; a <= address::kLastDisplay; ++a)
-    if (a != kForbiddenAddress &&
-        std::find(displays_.begin(), displays_.end(), a) == displays_.end())
-      return a;
+    if (a != kForbiddenAddress && !addressTaken(a)) return a;
   return 0;
 }
 
 void MasterDisplay::startCycle() {
-  cycle_.assign(1, address::kListCreation);
-  cycle_.insert(cycle_.end(), displays_.begin(), displays_.end());
-  cycle_.insert(cycle_.end(), config_.channels.begin(), config_.channels.end());
+  cycle_.clear();
+  if (enumerationDue_) {
+    planEnumeration();
+  } else {
+    cycle_.push_back({address::kListCreation, false});
+    for (int display : config_.displays) cycle_.push_back({display, false});
+    for (int display : assigned_) cycle_.push_back({display, false});
+    for (int channel : config_.channels) cycle_.push_back({channel, false});
+  }
   cyclePosition_ = 0;
   nextPoll();
+}
+
+void MasterDisplay::planEnumeration() {
+  enumerationDue_ = false;
+  ++enumerations_;
+  cycle_.push_back({command::kEnumerationStart, true});
+  for (int a = address::kFirstDisplay; a <= address::kLastDisplay; ++a)
+    cycle_.push_back({a, false});
+  for (int channel : config_.channels) cycle_.push_back({channel, false});
+  cycle_.push_back({command::kEnumerationEnd, true});
 }
 
 void MasterDisplay::nextPoll() {
@@ -65,32 +80,21 @@ void MasterDisplay::nextPoll() {
                          });
     return;
   }
-  polled_ = cycle_[cyclePosition_++];
+  const Poll poll = cycle_[cyclePosition_++];
+  polled_ = poll.address;
+  const auto word = BusWord::command(static_cast<std::uint8_t>(poll.address));
+  if (poll.announcement) return sendWords({word}, Step::kQuiet);
   const Step reply = polled_ == address::kListCreation ? Step::kListCreationReply
                      : address::isDisplay(polled_)     ? Step::kDisplayPolled
                                                        : Step::kChannelHigh;
-  send({BusWord::command(static_cast<std::uint8_t>(polled_)).raw()}, reply);
+  sendWords({word}, reply);
 }
 
-void MasterDisplay::send(std::initializer_list<std::uint16_t> words, Step after) {
+void MasterDisplay::sendWords(std::initializer_list<BusWord> words, Step after) {
   enter(Step::kSending);
   afterSending_ = after;
-  for (auto raw : words) {
-    const BusWord word(raw);
-    WireSymbol symbol;
-    symbol.value = word.value();
-    symbol.parityBit = word.isCommand();
-    symbol.baud = config_.baud;
-    ++pendingEchoes_;
-    outgoing_.push_back(symbol);
-  }
-  onTransmitComplete();
-}
-
-void MasterDisplay::onTransmitComplete() {
-  if (outgoing_.empty() || step_ == Step::kStopped) return;
-  wire_.transmit(this, outgoing_.front());
-  outgoing_.pop_front();
+  pendingEchoes_ += static_cast<int>(words.size());
+  send(words);
 }
 
 void MasterDisplay::enter(Step step) {
@@ -98,17 +102,13 @@ void MasterDisplay::enter(Step step) {
   step_ = step;
 }
 
-// Waits in `step` until the bus has been silent for the reply time.
+// Waits in `step` until the bus has been silent for the reply time, then polls the next.
 void MasterDisplay::waitSilence(Step step) {
   enter(step);
   const auto generation = timerGeneration_;
   clock_.scheduleAfter(config_.replyFrames * Wire::frameNs(config_.baud, 11), [this, generation] {
-    if (generation == timerGeneration_) onSilence();
+    if (generation == timerGeneration_) nextPoll();
   });
-}
-
-void MasterDisplay::onSilence() {
-  nextPoll();
 }
 
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {
@@ -129,13 +129,19 @@ void MasterDisplay::onSymbol(const WireSymbol& symbol) {
       if (!word.isData(0xFF)) return waitSilence(Step::kQuiet);
       offered_ = freeDisplayAddress();
       if (offered_ == 0) return waitSilence(Step::kQuiet);
-      return send({command::kSubChannelWrite, 0x00, 0x00, static_cast<std::uint16_t>(offered_),
-                   static_cast<std::uint16_t>(offered_)},
-                  Step::kAddressEcho);
+      return sendWords({BusWord::data(command::kSubChannelWrite), BusWord::data(0),
+                        BusWord::data(0), BusWord::data(static_cast<std::uint8_t>(offered_)),
+                        BusWord::data(static_cast<std::uint8_t>(offered_))},
+                       Step::kAddressEcho);
     case Step::kAddressEcho:
-      if (word.isData(static_cast<std::uint8_t>(offered_))) {
-        displays_.push_back(offered_);
-        if (OnAddressAssigned) OnAddressAssigned(offered_);
+      if (word.isData()) {
+        // A station that already held an address echoes that one.
+        const int address = word.value();
+        if (address::isDisplay(address) && !addressTaken(address)) assigned_.push_back(address);
+        if (OnAddressAssigned) OnAddressAssigned(address);
+        // The station asked for a list: the next cycle enumerates the network.
+        enumerationDue_ = true;
+        cyclePosition_ = cycle_.size();
       }
       return waitSilence(Step::kQuiet);
     case Step::kChannelHigh:

@@ -1,24 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "sim/wire.h"
+#include "sim/wire_sender.h"
 
 namespace zelbus::sim {
 
 // The bus master of the virtual boat, a display at address 1. It runs the bus cycle: it polls
-// address 0, where a station without an address asks for one, then the displays it has given
-// an address to, then its channels; and it lets each polled station finish talking before it
-// polls the next.
-class MasterDisplay final : public WireNode {
+// address 0, where a station without an address asks for one, then the displays, then the
+// channels, and it lets each polled station finish talking before it polls the next. When it
+// has given a station an address it runs a network enumeration: 0x1F0, a poll of every
+// display address and of every channel, 0x1EE.
+class MasterDisplay final : public WireSender {
  public:
   struct Config {
     std::uint32_t baud = 9600;
+    std::vector<int> displays;  // displays of the boat at fixed addresses
     std::vector<int> channels;  // polled every cycle
     int cyclePauseMs = 20;
     // Frames of silence after which a polled station is taken to have finished.
@@ -47,42 +48,49 @@ class MasterDisplay final : public WireNode {
   bool running() const { return step_ != Step::kStopped; }
   Step step() const { return step_; }
 
-  const std::vector<int>& displays() const { return displays_; }
+  // Addresses given to stations through address 0.
+  const std::vector<int>& assignedDisplays() const { return assigned_; }
   std::optional<std::uint16_t> channelValue(int channel) const;
   std::uint64_t cycles() const { return cycles_; }
+  std::uint64_t enumerations() const { return enumerations_; }
 
   std::function<void(int address)> OnAddressAssigned;
   std::function<void(int channel, std::uint16_t value)> OnChannelValue;
 
-  // WireNode
   void onSymbol(const WireSymbol& symbol) override;
-  void onTransmitComplete() override;
 
  private:
-  void send(std::initializer_list<std::uint16_t> words, Step after);
+  // A cycle entry: a bus address to poll, or a command word to announce.
+  struct Poll {
+    int address;
+    bool announcement;
+  };
+
+  void sendWords(std::initializer_list<BusWord> words, Step after);
   void enter(Step step);
   void waitSilence(Step step);
-  void onSilence();
   void nextPoll();
   void startCycle();
+  void planEnumeration();
   int freeDisplayAddress() const;
+  bool addressTaken(int address) const;
 
   VirtualClock& clock_;
-  Wire& wire_;
   Config config_;
   Step step_ = Step::kStopped;
   Step afterSending_ = Step::kStopped;
   int pendingEchoes_ = 0;
-  std::deque<WireSymbol> outgoing_;  // sent back to back, one frame after the other
   std::uint64_t timerGeneration_ = 0;
-  std::vector<int> cycle_;
+  std::vector<Poll> cycle_;
   std::size_t cyclePosition_ = 0;
+  bool enumerationDue_ = false;
   int polled_ = 0;
   int offered_ = 0;
   std::uint8_t high_ = 0;
-  std::vector<int> displays_;
+  std::vector<int> assigned_;
   std::map<int, std::uint16_t> values_;
   std::uint64_t cycles_ = 0;
+  std::uint64_t enumerations_ = 0;
 };
 
 }  // namespace zelbus::sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "driver/bus_station.h"
 #include "sim/boat_file.h"
@@ -47,11 +48,15 @@ class VirtualBoat {
 
   std::unique_ptr<SimBusPort> plugPort() { return std::make_unique<SimBusPort>(clock_, wire_); }
 
+  SimTalker* talker(int channel);
+
  private:
   VirtualClock& clock_;
   BoatDescription description_;
   Wire wire_;
   MasterDisplay master_;
+  std::vector<std::unique_ptr<SimDisplay>> displays_;
+  std::vector<std::unique_ptr<SimTalker>> talkers_;
 };
 
 }  // namespace zelbus::sim

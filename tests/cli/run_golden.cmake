@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs the zelbus tool with the arguments of a .cmd file (one line; @SOURCE_DIR@ stands for the
-# source tree) and compares its standard output with the .out file beside it.
+# source tree) and compares what it prints, then its exit status, then its errors, with the .out
+# file beside it.
 file(READ ${CASE} arguments)
 string(STRIP "${arguments}" arguments)
 string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" arguments "${arguments}")
@@ -11,6 +12,8 @@ string(REGEX REPLACE "\\.cmd$" ".out" expected_file ${CASE})
 file(READ ${expected_file} expected)
 string(APPEND actual "exit ${status}\n")
 string(APPEND actual "${errors}")
+# Paths in messages read the same on every machine.
+string(REPLACE "${SOURCE_DIR}" "@SOURCE_DIR@" actual "${actual}")
 if(NOT actual STREQUAL expected)
   message(FATAL_ERROR "output differs from ${expected_file}:\n--- expected\n${expected}--- actual\n${actual}")
 endif()

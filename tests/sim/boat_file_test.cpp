@@ -13,7 +13,12 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   const BoatDescription boat = parseBoat(demoBoatJson());
   EXPECT_EQ(boat.name, "Bateau de démonstration");
   EXPECT_EQ(boat.baud, 9600u);
+  EXPECT_EQ(boat.master.displays, std::vector<int>{3});
+  // The talkers' channels and the extra ones, in polling order.
   EXPECT_EQ(boat.master.channels, (std::vector<int>{21, 58, 78, 100, 150}));
+  ASSERT_EQ(boat.talkers.size(), 3u);
+  EXPECT_EQ(boat.talkers[0].channel, 21);
+  EXPECT_EQ(boat.talkers[0].value, 1234);
   EXPECT_TRUE(boat.masterRunning);
 }
 
@@ -34,7 +39,15 @@ TEST(BoatFile, ErrorsSayWhatIsWrong) {
       {R"({"baud": "9600"})", "baud : un entier est attendu"},
       {R"({"name": 3})", "name : un texte est attendu"},
       {R"({"master": {"channels": [20]}})", "master.channels : 20 hors de l'intervalle 21..238"},
-      {R"({"master": {"channels": [58, 58]}})", "master.channels : canal 58 en double"},
+      {R"({"master": {"channels": [58, 58]}})", "master.channels : adresse 58 en double"},
+      {R"({"talkers": [{"channel": 58, "value": 1}], "master": {"channels": [58]}})",
+       "master.channels : adresse 58 en double"},
+      {R"({"displays": [1]})", "displays : 1 hors de l'intervalle 2..20"},
+      {R"({"talkers": [{"channel": 58}]})", "talkers : channel et value sont attendus"},
+      {R"({"talkers": [{"channel": 58, "value": 65536}]})",
+       "talkers.value : 65536 hors de l'intervalle 0..65535"},
+      {R"({"talkers": [{"channel": 58, "value": 1, "unit": 2}]})",
+       "talkers : clé inconnue « unit »"},
       {R"({"master": {"channels": 58}})", "master.channels : une liste est attendue"},
       {R"({"master": {"cyclePauseMs": -1}})",
        "master.cyclePauseMs : -1 hors de l'intervalle 0..10000"},

@@ -51,7 +51,7 @@ TEST_F(VirtualBoatTest, StationObtainsAnAddressAndAnswersTheMastersPolls) {
   joinBus();
   EXPECT_EQ(station().state().eofChar, 2);
   EXPECT_EQ(station().escapeFunction(escape::kAddressAssigned), port_result::kDone);
-  EXPECT_EQ(boat->master().displays(), std::vector<int>{2});
+  EXPECT_EQ(boat->master().assignedDisplays(), std::vector<int>{2});
 
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> subChannels{};
   ASSERT_TRUE(station().write(RequestStream::talkerRegistration(58, 0x03E8, subChannels).bytes()));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
 #include "bus/bus_word.h"
@@ -12,20 +11,12 @@
 namespace zelbus::testing {
 
 // Another station on the wire, driven by the test: it sends bus words back to back.
-class WirePeer final : public sim::WireNode {
+class WirePeer final : public sim::WireSender {
  public:
-  explicit WirePeer(sim::Wire& wire) : wire_(wire) { wire_.attach(this); }
-  ~WirePeer() override { wire_.detach(this); }
+  explicit WirePeer(sim::Wire& wire) : WireSender(wire, 9600) {}
 
-  void send(std::initializer_list<std::uint16_t> words) {
-    for (auto raw : words) {
-      const BusWord word(raw);
-      sim::WireSymbol symbol;
-      symbol.value = word.value();
-      symbol.parityBit = word.isCommand();
-      outgoing_.push_back(symbol);
-    }
-    if (!sending_) onTransmitComplete();
+  void send(std::initializer_list<std::uint16_t> raws) {
+    for (auto raw : raws) WireSender::send({BusWord(raw)});
   }
   // Sends one word the moment the given word is heard (to collide with a reply).
   void sendWhenHeard(BusWord trigger, BusWord word) {
@@ -34,24 +25,13 @@ class WirePeer final : public sim::WireNode {
   }
 
   void onSymbol(const sim::WireSymbol& symbol) override {
-    if (armed() && BusWord::symbol(symbol.value, symbol.parityBit) == *trigger_) {
+    if (trigger_ && BusWord::symbol(symbol.value, symbol.parityBit) == *trigger_) {
       trigger_.reset();
-      send({triggered_.raw()});
+      WireSender::send({triggered_});
     }
-  }
-  void onTransmitComplete() override {
-    sending_ = !outgoing_.empty();
-    if (!sending_) return;
-    wire_.transmit(this, outgoing_.front());
-    outgoing_.pop_front();
   }
 
  private:
-  bool armed() const { return trigger_.has_value(); }
-
-  sim::Wire& wire_;
-  std::deque<sim::WireSymbol> outgoing_;
-  bool sending_ = false;
   std::optional<BusWord> trigger_;
   BusWord triggered_;
 };

@@ -1,0 +1,120 @@
+#include <fmt/format.h>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "cli/commands.h"
+#include "driver/termios_port.h"
+#include "link/zelbus_comm.h"
+#include "sim/virtual_boat_ports.h"
+
+namespace zelbus::cli {
+
+namespace {
+
+std::atomic<bool> interrupted = false;
+
+struct ListenOptions {
+  std::string port = "sim:";
+  double seconds = 0;
+  bool fast = false;
+};
+
+// Prints the bus as trace lines: a command word with the data words that follow it.
+class TraceLines {
+ public:
+  explicit TraceLines(Clock& clock) : clock_(clock), start_(clock.monotonicMs()) {}
+
+  void add(BusWord word) {
+    ++words_;
+    if (word.isCommand()) flush();
+    if (line_.empty()) line_ = fmt::format("{:>8} ms ", clock_.monotonicMs() - start_);
+    line_ += fmt::format(" {:03X}h", word.raw());
+  }
+  void flush() {
+    if (!line_.empty()) fmt::print("{}\n", line_);
+    line_.clear();
+  }
+  std::uint64_t words() const { return words_; }
+
+ private:
+  Clock& clock_;
+  std::int64_t start_;
+  std::string line_;
+  std::uint64_t words_ = 0;
+};
+
+void listen(const ListenOptions& options) {
+  const bool virtualBoat = options.port.starts_with(sim::VirtualBoatPorts::kPrefix);
+  VirtualClock virtualClock;
+  RealClock realClock;
+  Clock& clock = virtualBoat ? static_cast<Clock&>(virtualClock) : realClock;
+  Dispatcher dispatcher(clock);
+  sim::VirtualBoatPorts boats(virtualClock);
+  SystemPortOpener systemPorts(realClock);
+  PortOpener& ports = virtualBoat ? static_cast<PortOpener&>(boats) : systemPorts;
+
+  if (virtualBoat) {
+    const auto& description = boats.load(options.port).description();
+    fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
+    virtualClock.setPaced(!options.fast);
+  } else if (isFtdiUsbSerial(options.port)) {
+    fmt::print(
+        "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
+        "octet ; utilisez un port série natif ou l'interface USB Zelbus\n",
+        options.port);
+  }
+
+  linkSettings().SilenceTimeout = 1000;
+  TZelbusComm engine(clock, dispatcher, ports);
+  engine.SetCommPort(options.port);
+  engine.OpenLink();
+  fmt::print("adresse : {}\n", engine.DisplayChannel());
+  for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
+  for (const auto& [key, value] : engine.ChannelValues())
+    fmt::print("canal : {} = {:04X}h\n", key, value);
+
+  TraceLines trace(clock);
+  engine.OnLogData = [&](TZelbusComm&, std::uint16_t word) { trace.add(BusWord(word)); };
+  int failures = 0;
+  engine.OnLinkFailure = [&](TZelbusComm&) {
+    trace.flush();
+    fmt::print("liaison : le bus est silencieux\n");
+    ++failures;
+  };
+
+  interrupted = false;
+  const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
+  const std::int64_t deadline =
+      clock.monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
+  while (!interrupted && (options.seconds <= 0 || clock.monotonicMs() < deadline))
+    engine.PumpOnce();
+  std::signal(SIGINT, previous);
+  trace.flush();
+  engine.CloseLink();
+  fmt::print("mots reçus : {}\n", trace.words());
+}
+
+}  // namespace
+
+void addListenCommand(CLI::App& app) {
+  auto options = std::make_shared<ListenOptions>();
+  auto* command = app.add_subcommand(
+      "listen",
+      "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
+  command
+      ->add_option("--port", options->port,
+                   "Port : /dev/ttyS0, sim: (bateau de démonstration) ou sim:FICHIER")
+      ->capture_default_str();
+  command->add_option("--seconds", options->seconds, "Durée d'écoute (0 : jusqu'à Ctrl-C)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 864000.0));
+  command->add_flag("--fast", options->fast,
+                    "Bateau virtuel : simule aussi vite que possible au lieu du temps réel");
+  command->callback([options] { listen(*options); });
+}
+
+}  // namespace zelbus::cli

@@ -1,0 +1,10 @@
+#include "link/link_settings.h"
+
+namespace zelbus {
+
+LinkSettings& linkSettings() {
+  static LinkSettings settings;
+  return settings;
+}
+
+}  // namespace zelbus

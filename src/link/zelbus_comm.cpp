@@ -1,0 +1,524 @@
+#include "link/zelbus_comm.h"
+
+#include <algorithm>
+
+#include "link/port_name.h"
+#include "platform/logger.h"
+
+namespace zelbus {
+
+namespace {
+
+constexpr int kTickIntervalMs = 500;
+constexpr std::int64_t kWriteRetryMs = 1000;  // a write refused this long: the port is gone
+constexpr std::int64_t kMasterSettleMs = 1000;
+constexpr const char* kUsbDriverVersion = "2.0.1.0";
+constexpr std::uint8_t kBaudChangeXonChar = 97;  // two equal characters would be refused
+constexpr std::uint8_t kBaudChangeXoffChar = 98;
+
+std::string replaceFirst(std::string text, std::string_view what, std::string_view with) {
+  if (const auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+void debugText(const std::string& text) {
+  Logger::debugOutput().log(0, 0, "{}", text);
+}
+
+// The staleness band of a listener's channel.
+std::size_t staleBand(int channel) {
+  if ((channel >= 31 && channel <= 99) || (channel >= 128 && channel <= 136)) return 1;
+  if (channel >= 144 && channel <= 207) return 2;
+  return 0;
+}
+
+}  // namespace
+
+TZelbusComm::TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports)
+    : clock_(clock),
+      dispatcher_(dispatcher),
+      ports_(ports),
+      comm_(dispatcher, ports),
+      tickTimer_(clock, dispatcher),
+      grafcets_(dispChannels_, channels_, channelValues_, idCache_) {
+  comm_.Parity = ControlBlock::kEvenParity;
+  addChannel(dispChannels_, address::kMaster, address::kMaster);
+  tickTimer_.setInterval(kTickIntervalMs);
+  tickTimer_.setThreadPriority(TThreadPriority::tpTimeCritical);
+  tickTimer_.OnTimer = [this] { LinkWatch(); };
+}
+
+TZelbusComm::~TZelbusComm() {
+  destroying_ = true;
+  tickTimer_.setEnabled(false);
+  if (player_) player_->setReceiveCallback(nullptr);
+  comm_.setReceiveCallback(nullptr);
+}
+
+std::string TZelbusComm::ErrLinkAlreadyOpened() const {
+  return isUsb_ ? "" : comm_.ErrLinkAlreadyOpened;
+}
+std::string TZelbusComm::ErrOpeningPort() const {
+  return isUsb_ ? "" : comm_.ErrOpeningPort;
+}
+std::string TZelbusComm::ErrInvalidHandle() const {
+  return isUsb_ ? "" : comm_.ErrInvalidHandle;
+}
+std::string TZelbusComm::ErrCreatingReadThread() const {
+  return isUsb_ ? "" : comm_.ErrCreatingReadThread;
+}
+
+// --- transport ---
+
+void TZelbusComm::SetCommPort(const std::string& name) {
+  const PortChoice choice = choosePort(name);
+  isUsb_ = choice.isUsb;
+  if (isUsb_)
+    usbIdentifier_ = choice.usbIdentifier;
+  else
+    comm_.CommPort = choice.serialPort;
+  if (OnChangeState) OnChangeState(*this, state_);
+}
+
+std::vector<std::string> TZelbusComm::Ports() {
+  return ports_.portNames();
+}
+
+std::string TZelbusComm::DriverVersion() const {
+  // The port layer is part of this program: its version is the one it was built with.
+  return isUsb_ ? kUsbDriverVersion : BusStation::kDriverVersion;
+}
+
+void TZelbusComm::SendRequest(const RequestStream& stream) {
+  if (player_) {
+    player_->sendRequest(stream.bytes());
+    return;
+  }
+  if (isUsb_) throw ECommsError(ErrUsb);
+  // A full transmit queue drains within a few bus symbols; a port that refuses for a whole
+  // second has gone away.
+  const std::int64_t deadline = clock_.monotonicMs() + kWriteRetryMs;
+  while (!comm_.write(stream.bytes())) {
+    if (!comm_.Open() || comm_.lineLost() || clock_.monotonicMs() >= deadline)
+      throw ECommsError(ErrPortGone);
+    clock_.sleepMs(1);
+  }
+}
+
+int TZelbusComm::TransportQuery(int code) {
+  if (player_) return player_->transportQuery(code);
+  if (isUsb_) return 0;
+  ControlBlock block;
+  switch (code) {
+    case query::kRaiseRts:
+    case query::kDropRts:
+    case query::kRaiseDtr:
+    case query::kBusMode:
+    case query::kPause:
+    case query::kResume:
+    case query::kRequestOutstanding:
+    case query::kSilence:
+    case query::kMarkRequestOutstanding:
+    case query::kWarmedUp:
+    case query::kListCreationFinished:
+    case query::kClearListCreationFinished: return comm_.escapeFunction(code) > 0 ? 1 : 0;
+    case query::kReadReplyAvailable: return comm_.getState(block) && block.xonChar != 0;
+    case query::kWriteAcknowledged:
+    case query::kIdentityAvailable:
+    case query::kNetworkCommandAcknowledged: return comm_.getState(block) && block.xoffChar != 0;
+    case query::kForgetAddress:
+      if (!comm_.getState(block)) return 0;
+      block.eofChar = 0;
+      return comm_.setState(block);
+    default: return 0;
+  }
+}
+
+std::uint8_t TZelbusComm::ReadAssignedAddress() {
+  ControlBlock block;
+  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
+  return read ? block.eofChar : 0;
+}
+
+std::uint16_t TZelbusComm::ReadSubChannelValue() {
+  ControlBlock block;
+  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
+  return read ? block.xonLim : 0xFFFF;
+}
+
+Identity TZelbusComm::ReadIdentity() {
+  ControlBlock block;
+  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
+  if (!read) return {};
+  return {block.xonChar, static_cast<std::uint8_t>(block.xonLim >> 8),
+          static_cast<std::uint8_t>(block.xonLim & 0xFF)};
+}
+
+void TZelbusComm::PumpOnce() {
+  if (player_)
+    player_->step();
+  else if (isUsb_)
+    dispatcher_.drain();
+  else
+    dispatcher_.PumpOnce();
+}
+
+template <typename Condition>
+bool TZelbusComm::waitUntil(Condition condition) {
+  const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
+  while (!condition()) {
+    if (clock_.monotonicMs() >= deadline) return false;
+    PumpOnce();
+  }
+  return true;
+}
+
+bool TZelbusComm::LinkAlive() {
+  return !TransportQuery(query::kSilence);
+}
+
+void TZelbusComm::attachSerialReceiver() {
+  comm_.setReceiveCallback(
+      [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
+}
+
+void TZelbusComm::AttachPlayer(TransportPlayer* player) {
+  if (player_) player_->setReceiveCallback(nullptr);
+  player_ = player;
+  if (player_) {
+    isUsb_ = false;
+    comm_.setReceiveCallback(nullptr);
+    player_->setEngine(this);
+    player_->setReceiveCallback(
+        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
+  } else if (!isUsb_) {
+    attachSerialReceiver();
+  }
+  if (OnChangeState) OnChangeState(*this, state_);
+}
+
+// --- state ---
+
+void TZelbusComm::SetState(TZelbusState state) {
+  const TZelbusState old = state_;
+  state_ = state;
+  if (state == old || !OnChangeState || destroying_) return;
+  if (state == TZelbusState::tsOpening)
+    for (auto& [key, endpoint] : sockets_)
+      if (endpoint->isListener()) endpoint->resetNoData();
+  OnChangeState(*this, state);
+  dispatcher_.drain();
+}
+
+void TZelbusComm::setOpen(bool open) {
+  if (open)
+    OpenLink();
+  else
+    CloseLink();
+  linkUp_ = open;
+}
+
+void TZelbusComm::setPaused(bool paused) {
+  if (paused == paused_ || !linkUp_) return;
+  if (paused)
+    paused_ = TransportQuery(query::kPause) != 0;
+  else
+    paused_ = !TransportQuery(query::kResume);
+  SetState(paused_ ? TZelbusState::tsPaused : TZelbusState::tsOpened);
+}
+
+void TZelbusComm::resetRoundRobins() {
+  for (auto& [key, endpoint] : sockets_) endpoint->resetRoundRobin();
+}
+
+void TZelbusComm::stampListeners() {
+  const std::int64_t now = clock_.monotonicMs();
+  for (auto& [key, endpoint] : sockets_)
+    if (endpoint->isListener()) endpoint->stampReception(now);
+}
+
+void TZelbusComm::registerTalkers() {
+  for (auto& [key, endpoint] : sockets_)
+    if (endpoint->isTalker())
+      SendRequest(RequestStream::talkerRegistration(static_cast<std::uint8_t>(endpoint->channel()),
+                                                    endpoint->talkerData(),
+                                                    endpoint->talkerSubChannels()));
+}
+
+void TZelbusComm::registerEndpoint(LinkEndpoint* endpoint) {
+  sockets_.emplace_back(std::to_string(endpoint->channel()), endpoint);
+}
+
+void TZelbusComm::unregisterEndpoint(LinkEndpoint* endpoint) {
+  std::erase_if(sockets_, [&](const auto& entry) { return entry.second == endpoint; });
+}
+
+// --- opening and closing ---
+
+bool TZelbusComm::openTransport() {
+  if (player_) return player_->open();
+  if (KeepTransport) return true;
+  // The USB box transport is not part of this build: say so rather than pretend.
+  if (isUsb_) throw ECommsError(ErrUsb);
+  attachSerialReceiver();
+  return comm_.open();
+}
+
+bool TZelbusComm::OpenLink() {
+  tickTimer_.setEnabled(true);
+  if (state_ != TZelbusState::tsClosed) return linkUp_;
+
+  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
+    throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
+
+  SetState(TZelbusState::tsOpening);
+  if (isUsb_) KeepTransport = false;
+  grafcets_.resetIdentityStep();
+  idCache_.fill({});
+  listening_ = false;
+
+  try {
+    if (!openTransport()) {
+      SetState(TZelbusState::tsClosed);
+      throw ECommsError(ErrNotOpened + " (Création de liste)");
+    }
+    paused_ = false;
+    linkUp_ = false;
+    channels_.clear();
+    channelValues_.clear();
+    stopped_ = false;
+    if (!KeepTransport) displayChannel_ = 0;
+
+    if (!player_ && !KeepTransport) {
+      if (!TransportQuery(query::kBusMode) || !TransportQuery(query::kRaiseDtr) ||
+          !TransportQuery(query::kDropRts)) {
+        CloseLink();
+        throw ECommsError(ErrNotCompatible);
+      }
+    }
+    grafcets_.resetDisplayStep();
+    dispChannels_.clear();
+    addChannel(dispChannels_, address::kMaster, address::kMaster);
+    // A listing left half-way by an earlier opening must not carry on into this one.
+    grafcets_.startListing();
+    listening_ = true;
+
+    registerTalkers();
+
+    if (KeepTransport) {
+      TransportQuery(query::kClearListCreationFinished);
+      SendRequest(RequestStream::listCreation());
+      waitUntil([&] { return TransportQuery(query::kListCreationFinished) != 0; });
+    } else {
+      SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
+      TransportQuery(query::kForgetAddress);
+      SendRequest(RequestStream::listCreation());
+      waitUntil([&] {
+        displayChannel_ = ReadAssignedAddress();
+        return displayChannel_ != 0;
+      });
+    }
+
+    if (displayChannel_ > 0) {
+      debugText("adresse bien obtenue");
+      SetState(TZelbusState::tsCreatingList);
+      if (!waitUntil([&] { return !grafcets_.FListingInstalledChannels; }))
+        debugText(
+            fmt::format("Grafcet sans résultat FEnumNet = {}, FDisplayChannel (doit <> 0) = {}",
+                        grafcets_.FEnumNet, displayChannel_));
+      stampListeners();
+      debugText("--- fin de boucle d'attente du grafcet ---");
+      if (grafcets_.FListingInstalledChannels) {
+        KeepTransport = false;
+        CloseLink();
+      } else {
+        linkUp_ = true;
+      }
+    } else {
+      KeepTransport = false;
+      CloseLink();
+    }
+  } catch (...) {
+    if (linkUp_) {
+      resetRoundRobins();
+      SetState(TZelbusState::tsOpened);
+    } else {
+      SetState(TZelbusState::tsClosed);
+    }
+    throw;
+  }
+
+  if (!linkUp_) {
+    SetState(TZelbusState::tsClosed);
+    throw ECommsError(ErrNotOpened + " (Création de liste)");
+  }
+  resetRoundRobins();
+  SetState(TZelbusState::tsOpened);
+  return true;
+}
+
+bool TZelbusComm::OpenMaster() {
+  tickTimer_.setEnabled(true);
+  if (state_ != TZelbusState::tsClosed) return linkUp_;
+  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
+    throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
+
+  SetState(TZelbusState::tsOpening);
+  listening_ = false;
+  try {
+    if (!openTransport()) {
+      SetState(TZelbusState::tsClosed);
+      return false;
+    }
+    paused_ = false;
+    linkUp_ = false;
+    channels_.clear();
+    channelValues_.clear();
+    dispChannels_.clear();
+    stopped_ = false;
+    if (!KeepTransport) {
+      displayChannel_ = 0;
+      if (!player_ && (!TransportQuery(query::kBusMode) || !TransportQuery(query::kRaiseDtr) ||
+                       !TransportQuery(query::kDropRts))) {
+        CloseLink();
+        throw ECommsError(ErrNotCompatible);
+      }
+    }
+    clock_.sleepMs(kMasterSettleMs);
+    listening_ = true;
+    if (!player_) SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
+  } catch (...) {
+    SetState(TZelbusState::tsClosed);
+    throw;
+  }
+  linkUp_ = true;
+  mode_ = TZelbusMode::ttMaster;
+  SetState(TZelbusState::tsOpened);
+  return true;
+}
+
+void TZelbusComm::CloseLink() {
+  stopped_ = true;
+  tickTimer_.setEnabled(false);
+  listening_ = false;
+  mode_ = TZelbusMode::ttSlave;
+  if (player_) {
+    if (!destroying_) player_->close();
+  } else if (!KeepTransport) {
+    comm_.close();
+    comm_.setReceiveCallback(nullptr);
+  }
+  // A closed link is not up, whichever transport it ran on.
+  linkUp_ = false;
+  SetState(TZelbusState::tsClosed);
+}
+
+void TZelbusComm::CreateList() {
+  resetRoundRobins();
+  if (!linkUp_ || paused_ || stopped_) return;
+  SetState(TZelbusState::tsOpening);
+  channels_.clear();
+  channelValues_.clear();
+  dispChannels_.clear();
+  addChannel(dispChannels_, address::kMaster, address::kMaster);
+  grafcets_.startListing();
+  TransportQuery(query::kClearListCreationFinished);
+  SendRequest(RequestStream::listCreation());
+  SetState(TZelbusState::tsCreatingList);
+  waitUntil([&] { return TransportQuery(query::kListCreationFinished) != 0; });
+  waitUntil([&] { return !grafcets_.FListingInstalledChannels; });
+  stampListeners();
+  SetState(TZelbusState::tsOpened);
+}
+
+// --- reception ---
+
+void TZelbusComm::DataReceived(const std::uint8_t* buffer, std::size_t length) {
+  // Words are two bytes: an odd block has lost its first byte's partner.
+  if (length % 2) {
+    ++buffer;
+    --length;
+  }
+  const std::size_t count = length / 2;
+  const auto wordAt = [&](std::size_t i) {
+    return BusWord::fromBytes(buffer[2 * i], buffer[2 * i + 1]);
+  };
+
+  if (OnLogData)
+    for (std::size_t i = 0; i < count; ++i)
+      if (const BusWord word = wordAt(i); !word.isStatus()) OnLogData(*this, word.raw());
+  if (!listening_) return;
+  if (OnBufSpy && !stopped_) OnBufSpy(buffer, length);
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const BusWord word = wordAt(i);
+    if (word.isStatus()) continue;
+    if (!stopped_) {
+      if (grafcets_.WatchWarmList(word) && OnWarmCreateList) OnWarmCreateList(*this);
+      grafcets_.ListDisplayChannels(word);
+      if (OnSpy) OnSpy(*this, word.raw());
+      grafcets_.ListInstalledChannels(word, displayChannel_);
+    }
+    grafcets_.ListIdentities(word);
+    if (linkUp_ && !paused_ && !grafcets_.FListingInstalledChannels && !stopped_) {
+      for (auto& [key, endpoint] : sockets_) {
+        endpoint->parseSubChannel(word);
+        if (endpoint->isListener()) endpoint->parseData(word);
+      }
+    }
+  }
+}
+
+// --- watch ---
+
+void TZelbusComm::LinkWatch() {
+  if (!linkUp_ || paused_ || stopped_) {
+    linkWatchArmed_ = true;
+  } else if (linkWatchArmed_ && !LinkAlive()) {
+    linkWatchArmed_ = false;
+    if (OnLinkFailure) OnLinkFailure(*this);
+  }
+  if (!StaleExpiry) return;
+  const std::int64_t now = clock_.monotonicMs();
+  for (auto& [key, endpoint] : sockets_) {
+    if (!endpoint->isListener()) continue;
+    const std::int64_t limit = linkSettings().StaleTime[staleBand(endpoint->channel())];
+    if (endpoint->lastReceptionMs() + limit < now) endpoint->invalidate();
+  }
+}
+
+// --- speed and line ---
+
+void TZelbusComm::SetBaudRate(std::uint32_t baud) {
+  if (isUsb_ && !player_) throw ECommsError("non implémenté");
+  if (baud == comm_.BaudRate()) return;
+  if (!linkUp_ || paused_) {
+    comm_.setBaudRate(baud);
+    return;
+  }
+  ControlBlock block;
+  if (!(player_ ? player_->readControlBlock(block) : comm_.getState(block)))
+    throw std::runtime_error("Comm access error");
+  block.baudRate = baud;
+  block.xonLim = 0;
+  block.xonChar = kBaudChangeXonChar;
+  block.xoffChar = kBaudChangeXoffChar;
+  if (!(player_ ? player_->writeControlBlock(block) : comm_.setState(block)))
+    throw std::runtime_error("Comm access error");
+  comm_.setBaudRate(baud);
+}
+
+bool TZelbusComm::LineLoopTest() {
+  if (isUsb_) return true;
+  if (!linkUp_) return false;
+  TransportQuery(query::kRaiseRts);
+  bool ok = comm_.modemStatus() & uart::kCts;
+  if (ok) {
+    TransportQuery(query::kDropRts);
+    ok = !(comm_.modemStatus() & uart::kCts);
+  }
+  TransportQuery(query::kDropRts);
+  return ok;
+}
+
+}  // namespace zelbus

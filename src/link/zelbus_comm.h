@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/request_stream.h"
+#include "link/link_endpoint.h"
+#include "link/link_settings.h"
+#include "link/link_types.h"
+#include "link/my_comm32.h"
+#include "link/network_grafcets.h"
+#include "link/transport_player.h"
+#include "platform/thread_timer.h"
+
+namespace zelbus {
+
+// Transport queries: numbered status queries and commands of the transport.
+namespace query {
+inline constexpr int kRaiseRts = 3;
+inline constexpr int kDropRts = 4;
+inline constexpr int kRaiseDtr = 5;
+inline constexpr int kBusMode = 201;
+inline constexpr int kPause = 202;
+inline constexpr int kResume = 203;
+inline constexpr int kRequestOutstanding = 204;
+inline constexpr int kSilence = 205;
+inline constexpr int kMarkRequestOutstanding = 206;
+inline constexpr int kWarmedUp = 207;
+inline constexpr int kListCreationFinished = 208;
+inline constexpr int kReadReplyAvailable = 209;
+inline constexpr int kWriteAcknowledged = 210;
+inline constexpr int kForgetAddress = 211;
+inline constexpr int kIdentityAvailable = 214;
+inline constexpr int kNetworkCommandAcknowledged = 216;
+inline constexpr int kClearListCreationFinished = 217;
+}  // namespace query
+
+// The link engine: the component through which everything talks to the bus. It owns the
+// transport, opens the link and obtains a bus address, keeps the picture of the network,
+// routes every received bus word to the parties interested, and watches the link.
+//
+// Everything runs on the main thread; waits are loops of PumpOnce against a deadline on the
+// injected clock, so received data and timer ticks keep flowing during a request.
+class TZelbusComm {
+ public:
+  TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports);
+  virtual ~TZelbusComm();
+
+  TZelbusComm(const TZelbusComm&) = delete;
+  TZelbusComm& operator=(const TZelbusComm&) = delete;
+
+  // --- published properties ---
+  const ChannelList& Channels() const { return channels_; }
+  const ChannelList& DispChannels() const { return dispChannels_; }
+  const ChannelList& ChannelValues() const { return channelValues_; }
+  int DisplayChannel() const { return displayChannel_; }
+  TZelbusState State() const { return state_; }
+  TZelbusMode ZelbusMode() const { return mode_; }
+  bool Paused() const { return paused_; }
+  void setPaused(bool paused);
+  bool Open() const { return linkUp_; }
+  void setOpen(bool open);
+  bool IsUSB() const { return isUsb_; }
+  bool IsUSBInBoot() const { return isUsbInBoot_; }
+  std::string CommPort() const { return isUsb_ ? usbIdentifier_ : comm_.CommPort; }
+  virtual void SetCommPort(const std::string& name);
+  const IdCache& idCache() const { return idCache_; }
+  bool Listening() const { return listening_; }
+  bool Stopped() const { return stopped_; }
+  bool FListingInstalledChannels() const { return grafcets_.FListingInstalledChannels; }
+  int FEnumNet() const { return grafcets_.FEnumNet; }
+
+  bool KeepTransport = false;
+  bool StaleExpiry = true;
+  bool RaiseSubErrors = false;
+
+  std::function<void(TZelbusComm& sender, TZelbusState state)> OnChangeState;
+  std::function<void(TZelbusComm& sender)> OnEndCreateList;
+  std::function<void(TZelbusComm& sender)> OnWarmCreateList;
+  std::function<void(TZelbusComm& sender)> OnLinkFailure;
+  std::function<void(TZelbusComm& sender, std::uint16_t data)> OnLogData;
+  std::function<void(TZelbusComm& sender, std::uint16_t data)> OnSpy;
+  std::function<void(const std::uint8_t* buffer, std::size_t length)> OnBufSpy;
+  std::function<void(TZelbusComm& sender, const std::string& taskName)> OnEnum;
+  std::function<void(TZelbusComm& sender, std::uint16_t channel, std::uint16_t data)> OnError;
+
+  std::string ErrNotCompatible =
+      "Le port de communication choisi n'est pas compatible avec le protocole Zelbus";
+  std::string ErrNotOpened = "Obtention d'adresse afficheur impossible";
+  std::string ErrDriverVer = "La version de driver doit être supérieure ou égale à %s";
+  std::string FlashDisplayMsg = "Enumération des afficheurs programmables %2.2d%%";
+  std::string FlashSlaveMsg = "Enumération des capteurs programmables %2.2d%%";
+  std::string ErrEnum = "Erreur dans l'énumération des ports";
+  std::string ErrECRFrame = "Echec de la trame ECR à l'adresse %4.4xh!";
+  std::string ErrSTANBYFrame = "Echec à la mise en veille du réseau !";
+  std::string ErrUPLOADFrame = "Echec au passage en mode téléchargement !";
+  std::string ErrMSPFrame = "Echec de la trame MSP !";
+  std::string ErrLinkQuality = "Echec du test de qualité de liaison !";
+  std::string ErrUPTFrame = "Echec de la trame UPT !";
+  std::string ErrUPPFrame = "Echec de la trame UPP !";
+  std::string ErrRSTFrame = "Echec de la trame RST !";
+  std::string ErrOpenFile = "Erreur à la lecture du fichier : ";
+  std::string ErrEraseOKA = "Impossible d'effacer la flash de l'OKA";
+  std::string ErrWriteOKA = "Echec d'écriture à l'adresse : ";
+  std::string ErrUsbModeSlave = "Impossible de basculer l'Interface USB en mode esclave";
+  std::string ErrUsb = "Impossible de communiquer avec l'interface Zelbus USB";
+  // A port that takes no more requests (unplugged, or its queue stuck).
+  std::string ErrPortGone = "Le port de communication ne répond plus";
+
+  // The serial transport's texts, empty while the USB box is selected.
+  std::string ErrLinkAlreadyOpened() const;
+  std::string ErrOpeningPort() const;
+  std::string ErrInvalidHandle() const;
+  std::string ErrCreatingReadThread() const;
+
+  // --- operations ---
+  virtual bool OpenLink();
+  virtual bool OpenMaster();
+  virtual void CloseLink();
+  virtual void CreateList();
+  void SendRequest(const RequestStream& stream);
+  int TransportQuery(int code);
+  void PumpOnce();
+  bool LinkAlive();
+  void AttachPlayer(TransportPlayer* player);
+  void DataReceived(const std::uint8_t* buffer, std::size_t length);
+  virtual void SetBaudRate(std::uint32_t baud);
+  bool LineLoopTest();
+  std::string DriverVersion() const;
+  // The ports that can carry the bus, for the port selector.
+  std::vector<std::string> Ports();
+
+  // Reply values of the transport: 0, 0xFFFF and three zeros on failure.
+  std::uint8_t ReadAssignedAddress();
+  std::uint16_t ReadSubChannelValue();
+  Identity ReadIdentity();
+
+  // The 500 ms tick: link failure and stale listeners.
+  void LinkWatch();
+
+  // Endpoints register and unregister themselves.
+  void registerEndpoint(LinkEndpoint* endpoint);
+  void unregisterEndpoint(LinkEndpoint* endpoint);
+  const std::vector<std::pair<std::string, LinkEndpoint*>>& Sockets() const { return sockets_; }
+
+  Clock& clock() { return clock_; }
+  Dispatcher& dispatcher() { return dispatcher_; }
+  TMyComm32& serialPort() { return comm_; }
+  TThreadTimer& tickTimer() { return tickTimer_; }
+
+ protected:
+  void SetState(TZelbusState state);
+  // Runs PumpOnce until the condition holds or RequestTimeout passes; returns whether it held.
+  template <typename Condition>
+  bool waitUntil(Condition condition);
+  void resetRoundRobins();
+  void stampListeners();
+
+  bool linkUp_ = false;
+  bool listening_ = false;
+  bool stopped_ = false;
+  bool paused_ = false;
+  bool linkWatchArmed_ = true;
+  bool isUsb_ = false;
+  bool isUsbInBoot_ = false;
+  bool destroying_ = false;
+  int displayChannel_ = 0;
+  TZelbusState state_ = TZelbusState::tsClosed;
+  TZelbusMode mode_ = TZelbusMode::ttSlave;
+
+ private:
+  bool openTransport();
+  void attachSerialReceiver();
+  void registerTalkers();
+  void traceList(const std::string& text);
+
+  Clock& clock_;
+  Dispatcher& dispatcher_;
+  PortOpener& ports_;
+  TMyComm32 comm_;
+  TransportPlayer* player_ = nullptr;
+  std::string usbIdentifier_;
+  TThreadTimer tickTimer_;
+  ChannelList channels_;
+  ChannelList dispChannels_;
+  ChannelList channelValues_;
+  IdCache idCache_{};
+  NetworkGrafcets grafcets_;
+  std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
+};
+
+}  // namespace zelbus

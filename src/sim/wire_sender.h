@@ -1,0 +1,96 @@
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+
+#include "bus/bus_word.h"
+#include "sim/wire.h"
+
+namespace zelbus::sim {
+
+// A device of the virtual boat that talks on the wire without a UART of its own: it sends
+// bus words back to back, each frame as soon as the one before has left.
+class WireSender : public WireNode {
+ public:
+  WireSender(Wire& wire, std::uint32_t baud) : wire_(wire), baud_(baud) { wire_.attach(this); }
+  ~WireSender() override { wire_.detach(this); }
+
+  WireSender(const WireSender&) = delete;
+  WireSender& operator=(const WireSender&) = delete;
+
+  void onTransmitComplete() override {
+    sending_ = !outgoing_.empty();
+    if (!sending_) return;
+    wire_.transmit(this, outgoing_.front());
+    outgoing_.pop_front();
+  }
+
+ protected:
+  void send(std::initializer_list<BusWord> words) {
+    for (const BusWord word : words) {
+      WireSymbol symbol;
+      symbol.value = word.value();
+      symbol.parityBit = word.isCommand();
+      symbol.baud = baud_;
+      outgoing_.push_back(symbol);
+    }
+    if (!sending_) onTransmitComplete();
+  }
+  void cancelSending() { outgoing_.clear(); }
+  Wire& wire() { return wire_; }
+
+ private:
+  Wire& wire_;
+  std::uint32_t baud_;
+  std::deque<WireSymbol> outgoing_;
+  bool sending_ = false;
+};
+
+// A display of the boat at a fixed address: it answers its poll during a network enumeration
+// with two data words, which lists it.
+class SimDisplay final : public WireSender {
+ public:
+  SimDisplay(Wire& wire, std::uint32_t baud, int address)
+      : WireSender(wire, baud), address_(address) {}
+
+  void onSymbol(const WireSymbol& symbol) override {
+    const BusWord word = BusWord::symbol(symbol.value, symbol.parityBit);
+    if (word.isCommand(command::kEnumerationStart)) {
+      enumerating_ = true;
+    } else if (word.isCommand(command::kEnumerationEnd)) {
+      enumerating_ = false;
+    } else if (enumerating_ && word.isCommand(static_cast<std::uint8_t>(address_))) {
+      send({BusWord::data(0), BusWord::data(0)});
+    }
+  }
+
+  int address() const { return address_; }
+
+ private:
+  int address_;
+  bool enumerating_ = false;
+};
+
+// An instrument's talker channel: it answers the poll of its channel with its value, high
+// byte first.
+class SimTalker final : public WireSender {
+ public:
+  SimTalker(Wire& wire, std::uint32_t baud, int channel, std::uint16_t value)
+      : WireSender(wire, baud), channel_(channel), value_(value) {}
+
+  void onSymbol(const WireSymbol& symbol) override {
+    if (BusWord::symbol(symbol.value, symbol.parityBit)
+            .isCommand(static_cast<std::uint8_t>(channel_)))
+      send({BusWord::data(value_ >> 8), BusWord::data(value_ & 0xFF)});
+  }
+
+  int channel() const { return channel_; }
+  std::uint16_t value() const { return value_; }
+  void setValue(std::uint16_t value) { value_ = value; }
+
+ private:
+  int channel_;
+  std::uint16_t value_;
+};
+
+}  // namespace zelbus::sim

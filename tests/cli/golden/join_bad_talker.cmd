@@ -1,1 +1,0 @@
-join --talker 20=1

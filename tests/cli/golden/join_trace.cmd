@@ -1,1 +1,0 @@
-join --port sim: --seconds 0.05 --trace

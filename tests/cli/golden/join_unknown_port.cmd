@@ -1,1 +1,0 @@
-join --port COM1

@@ -1,1 +1,0 @@
-join --port sim:@SOURCE_DIR@/tests/cli/golden/silent_boat.json --seconds 1

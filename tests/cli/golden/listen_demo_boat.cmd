@@ -1,0 +1,1 @@
+listen --port sim: --fast --seconds 0.2

@@ -1,0 +1,1 @@
+listen --port /dev/no-such-port --seconds 1

@@ -1,0 +1,1 @@
+listen --port sim:@SOURCE_DIR@/tests/cli/golden/silent_boat.json --fast
