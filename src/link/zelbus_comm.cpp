@@ -264,12 +264,25 @@ bool TZelbusComm::openTransport() {
   return comm_.open();
 }
 
+void TZelbusComm::checkDriverVersion() {
+  // Versions compare as texts; a version that cannot be read ("?.?.?.?") sorts after any.
+  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
+    throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
+}
+
+void TZelbusComm::enterBusMode() {
+  if (!TransportQuery(query::kBusMode) || !TransportQuery(query::kRaiseDtr) ||
+      !TransportQuery(query::kDropRts)) {
+    CloseLink();
+    throw ECommsError(ErrNotCompatible);
+  }
+}
+
 bool TZelbusComm::OpenLink() {
   tickTimer_.setEnabled(true);
   if (state_ != TZelbusState::tsClosed) return linkUp_;
 
-  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
-    throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
+  checkDriverVersion();
 
   SetState(TZelbusState::tsOpening);
   if (isUsb_) KeepTransport = false;
@@ -289,13 +302,7 @@ bool TZelbusComm::OpenLink() {
     stopped_ = false;
     if (!KeepTransport) displayChannel_ = 0;
 
-    if (!player_ && !KeepTransport) {
-      if (!TransportQuery(query::kBusMode) || !TransportQuery(query::kRaiseDtr) ||
-          !TransportQuery(query::kDropRts)) {
-        CloseLink();
-        throw ECommsError(ErrNotCompatible);
-      }
-    }
+    if (!player_ && !KeepTransport) enterBusMode();
     grafcets_.resetDisplayStep();
     dispChannels_.clear();
     addChannel(dispChannels_, address::kMaster, address::kMaster);
@@ -360,8 +367,7 @@ bool TZelbusComm::OpenLink() {
 bool TZelbusComm::OpenMaster() {
   tickTimer_.setEnabled(true);
   if (state_ != TZelbusState::tsClosed) return linkUp_;
-  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
-    throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
+  checkDriverVersion();
 
   SetState(TZelbusState::tsOpening);
   listening_ = false;
@@ -378,11 +384,7 @@ bool TZelbusComm::OpenMaster() {
     stopped_ = false;
     if (!KeepTransport) {
       displayChannel_ = 0;
-      if (!player_ && (!TransportQuery(query::kBusMode) || !TransportQuery(query::kRaiseDtr) ||
-                       !TransportQuery(query::kDropRts))) {
-        CloseLink();
-        throw ECommsError(ErrNotCompatible);
-      }
+      if (!player_) enterBusMode();
     }
     clock_.sleepMs(kMasterSettleMs);
     listening_ = true;

@@ -18,25 +18,26 @@
 
 namespace zelbus {
 
-// Transport queries: numbered status queries and commands of the transport.
+// Transport queries: numbered status queries and commands of the transport. On the serial
+// transport most of them are the bus station's escape functions of the same number.
 namespace query {
-inline constexpr int kRaiseRts = 3;
-inline constexpr int kDropRts = 4;
-inline constexpr int kRaiseDtr = 5;
-inline constexpr int kBusMode = 201;
-inline constexpr int kPause = 202;
-inline constexpr int kResume = 203;
-inline constexpr int kRequestOutstanding = 204;
-inline constexpr int kSilence = 205;
-inline constexpr int kMarkRequestOutstanding = 206;
-inline constexpr int kWarmedUp = 207;
-inline constexpr int kListCreationFinished = 208;
+inline constexpr int kRaiseRts = escape::kSetRts;
+inline constexpr int kDropRts = escape::kClearRts;
+inline constexpr int kRaiseDtr = escape::kSetDtr;
+inline constexpr int kBusMode = escape::kStartBusMode;
+inline constexpr int kPause = escape::kPause;
+inline constexpr int kResume = escape::kResume;
+inline constexpr int kRequestOutstanding = escape::kRequestOutstanding;
+inline constexpr int kSilence = escape::kSilence;
+inline constexpr int kMarkRequestOutstanding = escape::kMarkRequestOutstanding;
+inline constexpr int kWarmedUp = escape::kWarmedUp;
+inline constexpr int kListCreationFinished = escape::kAddressAssigned;
 inline constexpr int kReadReplyAvailable = 209;
 inline constexpr int kWriteAcknowledged = 210;
 inline constexpr int kForgetAddress = 211;
 inline constexpr int kIdentityAvailable = 214;
 inline constexpr int kNetworkCommandAcknowledged = 216;
-inline constexpr int kClearListCreationFinished = 217;
+inline constexpr int kClearListCreationFinished = escape::kClearAddressAssigned;
 }  // namespace query
 
 // The link engine: the component through which everything talks to the bus. It owns the
@@ -174,6 +175,9 @@ class TZelbusComm {
 
  private:
   bool openTransport();
+  void checkDriverVersion();
+  // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
+  void enterBusMode();
   void attachSerialReceiver();
   void registerTalkers();
   void traceList(const std::string& text);

@@ -232,6 +232,15 @@ TEST_F(EngineTest, LineLoopTestSeesCtsFollowRts) {
   EXPECT_FALSE(engine.serialPort().modemStatus() & uart::kCts);  // RTS left off
 }
 
+// An engine on a virtual clock over the given kind of ports.
+template <typename Ports>
+struct EngineRig {
+  VirtualClock clock;
+  Dispatcher dispatcher{clock};
+  Ports ports{clock};
+  TZelbusComm engine{clock, dispatcher, ports};
+};
+
 // Ports whose hardware cannot carry the ninth bit.
 class NineBitlessPorts final : public PortOpener {
  public:
@@ -248,10 +257,8 @@ class NineBitlessPorts final : public PortOpener {
 };
 
 TEST(EngineOpeningErrors, PortThatIsNoBusPort) {
-  VirtualClock clock;
-  Dispatcher dispatcher(clock);
-  NineBitlessPorts ports(clock);
-  TZelbusComm engine(clock, dispatcher, ports);
+  EngineRig<NineBitlessPorts> rig;
+  auto& engine = rig.engine;
   engine.SetCommPort("sim:");
   try {
     engine.OpenLink();
@@ -265,10 +272,8 @@ TEST(EngineOpeningErrors, PortThatIsNoBusPort) {
 }
 
 TEST(EngineOpeningErrors, SystemPortsThatCannotBeOpened) {
-  VirtualClock clock;
-  Dispatcher dispatcher(clock);
-  SystemPortOpener ports(clock);
-  TZelbusComm engine(clock, dispatcher, ports);
+  EngineRig<SystemPortOpener> rig;
+  auto& engine = rig.engine;
   const std::pair<const char*, const char*> cases[] = {
       {"/dev/no-such-port", "Erreur d'ouverture du port"},
       {"/dev/null", "Handle de port invalide."},
@@ -286,10 +291,8 @@ TEST(EngineOpeningErrors, SystemPortsThatCannotBeOpened) {
 }
 
 TEST(EngineOpeningErrors, OlderDriverIsRefusedBeforeAnythingOpens) {
-  VirtualClock clock;
-  Dispatcher dispatcher(clock);
-  sim::VirtualBoatPorts ports(clock);
-  TZelbusComm engine(clock, dispatcher, ports);
+  EngineRig<sim::VirtualBoatPorts> rig;
+  auto& engine = rig.engine;
   engine.SetCommPort("sim:");
   const std::string saved = linkSettings().MinDriverVersion;
   linkSettings().MinDriverVersion = "2.1";
@@ -305,14 +308,12 @@ TEST(EngineOpeningErrors, OlderDriverIsRefusedBeforeAnythingOpens) {
       ECommsError);
   linkSettings().MinDriverVersion = saved;
   EXPECT_EQ(engine.State(), TZelbusState::tsClosed);
-  EXPECT_EQ(ports.boat("sim:"), nullptr);  // nothing was opened
+  EXPECT_EQ(rig.ports.boat("sim:"), nullptr);  // nothing was opened
 }
 
 TEST(EngineOpeningErrors, UsbBoxIsNotPartOfThisTransport) {
-  VirtualClock clock;
-  Dispatcher dispatcher(clock);
-  sim::VirtualBoatPorts ports(clock);
-  TZelbusComm engine(clock, dispatcher, ports);
+  EngineRig<sim::VirtualBoatPorts> rig;
+  auto& engine = rig.engine;
   engine.SetCommPort("Interface USB FT1234");
   EXPECT_TRUE(engine.IsUSB());
   EXPECT_EQ(engine.CommPort(), "FT1234");
