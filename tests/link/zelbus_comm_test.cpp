@@ -1,6 +1,8 @@
 #include "link/zelbus_comm.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "sim/virtual_boat_ports.h"
 
@@ -205,13 +207,29 @@ TEST_F(EngineTest, OpenLinkWhileOpenOnlyKeepsTheWatch) {
 TEST_F(EngineTest, CreateListEnumeratesAgain) {
   ASSERT_TRUE(engine.OpenLink());
   const auto enumerations = boat().master().enumerations();
+  int warmLists = 0;
+  engine.OnWarmCreateList = [&](TZelbusComm&) { ++warmLists; };
   states.clear();
   engine.CreateList();
   EXPECT_EQ(boat().master().enumerations(), enumerations + 1);
+  EXPECT_EQ(warmLists, 1);
   EXPECT_EQ(engine.DisplayChannel(), 2);
   EXPECT_EQ(engine.Channels().size(), 3u);
   EXPECT_EQ(states, (std::vector{TZelbusState::tsOpening, TZelbusState::tsCreatingList,
                                  TZelbusState::tsOpened}));
+}
+
+TEST_F(EngineTest, OpenMasterTakesTheBusWithoutAddress) {
+  boat().master().stop();
+  ASSERT_TRUE(engine.OpenMaster());
+  EXPECT_EQ(engine.State(), TZelbusState::tsOpened);
+  EXPECT_EQ(engine.ZelbusMode(), TZelbusMode::ttMaster);
+  EXPECT_EQ(engine.DisplayChannel(), 0);
+  EXPECT_TRUE(engine.DispChannels().empty());
+  EXPECT_TRUE(engine.Listening());
+  engine.CloseLink();
+  EXPECT_EQ(engine.ZelbusMode(), TZelbusMode::ttSlave);
+  EXPECT_EQ(engine.State(), TZelbusState::tsClosed);
 }
 
 TEST_F(EngineTest, SpeedChangeReachesTheLine) {
@@ -351,6 +369,28 @@ TEST(SerialPortComponent, SecondOpenIsRefused) {
   EXPECT_LE(largest, TMyComm32::kMaxBlock);
   port.close();
   EXPECT_FALSE(port.Open());
+}
+
+TEST(SerialPortComponent, VanishedTtyIsReportedAsHangUp) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string path = ttyname(slave);
+  RealClock clock;
+  Dispatcher dispatcher(clock);
+  SystemPortOpener ports(clock);
+  TMyComm32 port(dispatcher, ports);
+  port.CommPort = path;
+  ASSERT_TRUE(port.open());
+  close(slave);
+  bool hungUp = false;
+  port.setHangUpCallback([&] { hungUp = true; });
+  close(master);  // the other end of the line goes away
+  for (int i = 0; i < 2000 && !hungUp; ++i) dispatcher.PumpOnce();
+  EXPECT_TRUE(hungUp);
+  EXPECT_TRUE(port.lineLost());
+  const std::uint8_t request[] = {0, 4, 1, 3};
+  EXPECT_FALSE(port.write(request));
+  port.close();
 }
 
 }  // namespace
