@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bus/sub_channels.h"
+
 namespace zelbus {
 
 // The station's memory of the bus: one slot per bus address and the steps and marks of its
@@ -40,13 +42,10 @@ struct BusArea {
   bool armed(int slot) const { return slots[slot][0] != 0; }
 };
 
-// Sub-channel codes whose values a talker slot holds, by index 0..21; -1 for other codes.
-constexpr int talkerSubChannelIndex(std::uint8_t code) {
-  constexpr std::uint8_t kFirstCodes[] = {0, 1, 5, 16, 17, 32, 64, 65, 66, 67};
-  for (int i = 0; i < 10; ++i)
-    if (kFirstCodes[i] == code) return i;
-  if (code >= 18 && code <= 29) return 10 + (code - 18);
-  return -1;
+// The talker slot's index of a sub-channel code: 0..21, or -1 for codes the slot does not hold.
+inline int talkerSubChannelIndex(std::uint8_t code) {
+  const auto index = sub_channel::indexOf(code);
+  return index && *index < BusArea::kTalkerSubChannels ? *index : -1;
 }
 
 }  // namespace zelbus
