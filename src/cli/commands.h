@@ -7,5 +7,8 @@ namespace zelbus::cli {
 // Each verb of the tool adds itself to the application here.
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
+void addScanCommand(CLI::App& app);
+// "sub get|set" and "mem read|write".
+void addSubCommand(CLI::App& app);
 
 }  // namespace zelbus::cli

@@ -3,13 +3,9 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 
 #include "cli/commands.h"
-#include "driver/termios_port.h"
-#include "link/zelbus_comm.h"
-#include "sim/virtual_boat_ports.h"
+#include "cli/link_session.h"
 
 namespace zelbus::cli {
 
@@ -48,49 +44,25 @@ class TraceLines {
 };
 
 void listen(const ListenOptions& options) {
-  const bool virtualBoat = options.port.starts_with(sim::VirtualBoatPorts::kPrefix);
-  VirtualClock virtualClock;
-  RealClock realClock;
-  Clock& clock = virtualBoat ? static_cast<Clock&>(virtualClock) : realClock;
-  Dispatcher dispatcher(clock);
-  sim::VirtualBoatPorts boats(virtualClock);
-  SystemPortOpener systemPorts(realClock);
-  PortOpener& ports = virtualBoat ? static_cast<PortOpener&>(boats) : systemPorts;
-
-  if (virtualBoat) {
-    const auto& description = boats.load(options.port).description();
-    fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
-    virtualClock.setPaced(!options.fast);
-  } else if (isFtdiUsbSerial(options.port)) {
-    fmt::print(
-        "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
-        "octet ; utilisez un port série natif ou l'interface USB Zelbus\n",
-        options.port);
-  }
-
-  linkSettings().SilenceTimeout = 1000;
-  TZelbusComm engine(clock, dispatcher, ports);
-  engine.SetCommPort(options.port);
-  engine.OpenLink();
+  LinkSession session(options.port, !options.fast);
+  session.open();
+  TZelbusComm& engine = session.engine();
   fmt::print("adresse : {}\n", engine.DisplayChannel());
   for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
-  for (const auto& [key, value] : engine.ChannelValues())
-    fmt::print("canal : {} = {:04X}h\n", key, value);
+  for (const auto& [key, value] : engine.ChannelValues()) fmt::print("canal : {} = {:04X}h\n", key, value);
 
-  TraceLines trace(clock);
+  TraceLines trace(session.clock());
   engine.OnLogData = [&](TZelbusComm&, std::uint16_t word) { trace.add(BusWord(word)); };
-  int failures = 0;
   engine.OnLinkFailure = [&](TZelbusComm&) {
     trace.flush();
     fmt::print("liaison : le bus est silencieux\n");
-    ++failures;
   };
 
   interrupted = false;
   const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
   const std::int64_t deadline =
-      clock.monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
-  while (!interrupted && (options.seconds <= 0 || clock.monotonicMs() < deadline))
+      session.clock().monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
+  while (!interrupted && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
     engine.PumpOnce();
   std::signal(SIGINT, previous);
   trace.flush();
@@ -103,8 +75,7 @@ void listen(const ListenOptions& options) {
 void addListenCommand(CLI::App& app) {
   auto options = std::make_shared<ListenOptions>();
   auto* command = app.add_subcommand(
-      "listen",
-      "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
+      "listen", "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
   command
       ->add_option("--port", options->port,
                    "Port : /dev/ttyS0, sim: (bateau de démonstration) ou sim:FICHIER")

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
+  zelbus::cli::addScanCommand(app);
+  zelbus::cli::addSubCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

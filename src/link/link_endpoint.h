@@ -30,7 +30,6 @@ class LinkEndpoint {
   // parser.
   virtual void parseSubChannel(BusWord word) = 0;
   virtual void parseData(BusWord word) = 0;
-  virtual void resetRoundRobin() = 0;
 
   // Talkers: what the transport answers for the channel.
   virtual std::uint16_t talkerData() const = 0;

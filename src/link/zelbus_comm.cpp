@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "link/port_name.h"
+#include "link/zelbus_socket.h"
+#include "platform/text_format.h"
 #include "platform/logger.h"
 
 namespace zelbus {
@@ -39,8 +41,7 @@ TZelbusComm::TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports
       dispatcher_(dispatcher),
       ports_(ports),
       comm_(dispatcher, ports),
-      tickTimer_(clock, dispatcher),
-      grafcets_(dispChannels_, channels_, channelValues_, idCache_) {
+      tickTimer_(clock, dispatcher) {
   comm_.Parity = ControlBlock::kEvenParity;
   addChannel(dispChannels_, address::kMaster, address::kMaster);
   tickTimer_.setInterval(kTickIntervalMs);
@@ -227,9 +228,7 @@ void TZelbusComm::setPaused(bool paused) {
   SetState(paused_ ? TZelbusState::tsPaused : TZelbusState::tsOpened);
 }
 
-void TZelbusComm::resetRoundRobins() {
-  for (auto& [key, endpoint] : sockets_) endpoint->resetRoundRobin();
-}
+void TZelbusComm::resetRoundRobins() { pollPosition_ = 0; }
 
 void TZelbusComm::stampListeners() {
   const std::int64_t now = clock_.monotonicMs();
@@ -521,6 +520,204 @@ bool TZelbusComm::LineLoopTest() {
   }
   TransportQuery(query::kDropRts);
   return ok;
+}
+
+// --- identities and instruments ---
+
+void TZelbusComm::runRequest(const RequestStream& stream) {
+  // The status fields still hold the previous request's outcome until the master polls the
+  // PC: cleared now, a request that never ran cannot pass for one that succeeded.
+  ControlBlock block;
+  if (!player_ && comm_.getState(block)) {
+    block.xonChar = 0;
+    block.xoffChar = 0;
+    comm_.setState(block);
+  }
+  TransportQuery(query::kMarkRequestOutstanding);
+  SendRequest(stream);
+  waitUntil([&] {
+    return !TransportQuery(query::kRequestOutstanding) || !linkUp_ || paused_ ||
+           TransportQuery(query::kSilence);
+  });
+}
+
+int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
+  if (channel < 0 || channel >= static_cast<int>(idCache_.size())) return 1;
+  if (idCache_[channel].valid) {
+    identity = idCache_[channel].identity;
+    return 0;
+  }
+  int result = 1;
+  if (usable()) {
+    runRequest(RequestStream::identityQuery(static_cast<std::uint8_t>(displayChannel_),
+                                            static_cast<std::uint8_t>(channel)));
+    if (TransportQuery(query::kIdentityAvailable)) {
+      identity = ReadIdentity();
+      result = 0;
+    }
+  }
+  if (linkSettings().TraceListCreation)
+    debugText(fmt::format("GetZelbusID channel : {} Id : {} FDisplayChannel = {} Résultat (0=Ok) = {}",
+                          channel, identity.id, displayChannel_, result));
+  return result;
+}
+
+namespace {
+
+// round((i + 1) * 100 / n), halves to even.
+int progressPercent(std::size_t i, std::size_t n) {
+  const std::size_t scaled = (i + 1) * 100;
+  const std::size_t quotient = scaled / n;
+  const std::size_t twiceRemainder = 2 * (scaled % n);
+  if (twiceRemainder > n || (twiceRemainder == n && quotient % 2 == 1)) return static_cast<int>(quotient + 1);
+  return static_cast<int>(quotient);
+}
+
+}  // namespace
+
+void TZelbusComm::BuildFlashSlaves() {
+  if (!usable()) return;
+  const bool trace = linkSettings().TraceListCreation;
+  if (trace) debugText("--------------------------Build in--------------------------");
+  flashSlaves_.clear();
+
+  const auto ask = [&](int address) {
+    Identity identity;
+    if (GetZelbusID(address, identity) == 0) flashSlaves_[std::to_string(address)] = {address, identity};
+  };
+  const auto progress = [&](const std::string& pattern, std::size_t i, std::size_t n) {
+    if (OnEnum) OnEnum(*this, formatText(pattern, {std::int64_t{progressPercent(i, n)}}));
+  };
+
+  // The master display needs a moment after its own identity before the next display's.
+  const ChannelList displays = dispChannels_;
+  bool afterMaster = false;
+  std::size_t i = 0;
+  for (const auto& [key, address] : displays) {
+    if (address == address::kMaster) {
+      afterMaster = true;
+    } else if (afterMaster) {
+      for (int ms = 0; ms < 100; ++ms) {
+        clock_.sleepMs(1);
+        dispatcher_.drain();
+      }
+      afterMaster = false;
+    }
+    progress(FlashDisplayMsg, i++, displays.size());
+    ask(address);
+  }
+  const ChannelList channels = channels_;
+  i = 0;
+  for (const auto& [key, channel] : channels) {
+    progress(FlashSlaveMsg, i++, channels.size());
+    ask(channel);
+  }
+  ask(address::kListCreation);
+  if (trace) debugText("--------------------------Build out--------------------------");
+}
+
+int TZelbusComm::InstrumentChannel(int channel) {
+  struct Group {
+    std::initializer_list<std::pair<int, int>> ranges;
+    int lead;
+  };
+  static const Group kGroups[] = {
+      {{{21, 22}, {31, 32}, {49, 49}, {52, 52}, {58, 58}, {68, 68}}, 58},
+      {{{23, 23}, {28, 28}, {30, 30}, {78, 85}, {91, 91}, {211, 211}}, 78},
+      {{{24, 24}, {48, 48}, {59, 60}}, 60},
+      {{{25, 25}, {61, 61}}, 61},
+      {{{29, 29}, {43, 43}, {50, 51}, {75, 75}}, 50},
+      {{{44, 44}, {72, 72}, {210, 210}}, 44},
+      {{{92, 95}}, 92},
+      {{{96, 99}}, 96},
+      {{{176, 179}}, 176},
+      {{{180, 183}}, 180},
+  };
+  for (const auto& group : kGroups)
+    for (const auto& [first, last] : group.ranges)
+      if (channel >= first && channel <= last) return group.lead;
+  return channel;
+}
+
+std::set<std::string> TZelbusComm::InstrumentList(const std::vector<std::string>& channels) {
+  std::set<std::string> leads;
+  for (const auto& text : channels) {
+    int channel = 0;
+    try {
+      channel = std::stoi(text);
+    } catch (const std::exception&) {
+      continue;  // not a number: no channel
+    }
+    leads.insert(std::to_string(InstrumentChannel(channel)));
+  }
+  return leads;
+}
+
+bool TZelbusComm::SingleInstrumentOnBus() const {
+  std::vector<std::string> channelKeys, slaveKeys;
+  for (const auto& [key, value] : channels_) channelKeys.push_back(key);
+  for (const auto& [key, record] : flashSlaves_) slaveKeys.push_back(key);
+  const auto instruments = InstrumentList(channelKeys);
+  const auto slaves = InstrumentList(slaveKeys);
+  if (slaves.size() != 1) return false;
+  const std::size_t stations = dispChannels_.size() + instruments.size();
+  return *slaves.begin() == "0" ? stations == 1 : stations == 2;
+}
+
+// --- sub-channels ---
+
+bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
+  if (!endpoint) {
+    if (RaiseSubErrors) throw SubException(kReadNoAnswer);
+    return false;
+  }
+  const auto code = sub_channel::codeOf(index);
+  if (!code) throw std::invalid_argument(endpoint->ErrInvalidSubchannelNo);
+  if (!usable()) {
+    if (RaiseSubErrors) throw SubException(kReadNoAnswer);
+    return false;
+  }
+  if (linkSettings().TraceListCreation) debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
+  const int channel = endpoint->Channel();
+  runRequest(RequestStream::subChannelRead(static_cast<std::uint8_t>(displayChannel_),
+                                           static_cast<std::uint8_t>(channel), *code));
+  if (TransportQuery(query::kReadReplyAvailable)) {
+    endpoint->subChannelSlot(index) = ReadSubChannelValue();
+    return true;
+  }
+  if (RaiseSubErrors) throw SubException(kReadNoAnswer);
+  endpoint->subChannelSlot(index) = sub_channel::kUnknown;
+  return false;
+}
+
+bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value) {
+  if (!endpoint) {
+    if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
+    return false;
+  }
+  const auto code = sub_channel::codeOf(index);
+  if (!code) throw std::invalid_argument(endpoint->ErrInvalidSubchannelNo);
+  if (!usable()) {
+    if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
+    return false;
+  }
+  const int channel = endpoint->Channel();
+  if (linkSettings().TraceListCreation) {
+    debugText(fmt::format("SetSch Indice {}(0x{:x}) Value {}(0x{:x})", index, index, value, value));
+    debugText(fmt::format("channel {}(0x{:x}) Subindex {}(0x{:x}) Indice {}(0x{:x})", channel, channel,
+                          *code, *code, index, index));
+  }
+  runRequest(RequestStream::subChannelWrite(static_cast<std::uint8_t>(displayChannel_),
+                                            static_cast<std::uint8_t>(channel), *code, value));
+  if (TransportQuery(query::kWriteAcknowledged)) return true;
+  if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
+  return false;
+}
+
+bool TZelbusComm::SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+  if (!usable()) return false;
+  runRequest(RequestStream::networkCommand(static_cast<std::uint8_t>(displayChannel_), p1, p2, p3));
+  return TransportQuery(query::kNetworkCommandAcknowledged) != 0;
 }
 
 }  // namespace zelbus

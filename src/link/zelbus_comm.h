@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <utility>
@@ -39,6 +42,21 @@ inline constexpr int kIdentityAvailable = 214;
 inline constexpr int kNetworkCommandAcknowledged = 216;
 inline constexpr int kClearListCreationFinished = escape::kClearAddressAssigned;
 }  // namespace query
+
+class TZelbusSocket;
+
+// A sub-channel read or write that got no answer, when RaiseSubErrors is set.
+class SubException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A record of the firmware slave list: an address or channel and its identity.
+struct FlashSlave {
+  int address = 0;
+  Identity identity;
+  bool operator==(const FlashSlave&) const = default;
+};
 
 // The link engine: the component through which everything talks to the bus. It owns the
 // transport, opens the link and obtains a bus address, keeps the picture of the network,
@@ -143,6 +161,27 @@ class TZelbusComm {
   // The 500 ms tick: link failure and stale listeners.
   void LinkWatch();
 
+  // --- identities and instruments ---
+  // 0 with the identity when it is known (cached, or asked on the bus), 1 otherwise.
+  virtual int GetZelbusID(int channel, Identity& identity);
+  // Asks the identity of every display, every channel and address 0 into FlashSlaves.
+  virtual void BuildFlashSlaves();
+  // Sorted by the decimal text of the address or channel.
+  const std::map<std::string, FlashSlave>& FlashSlaves() const { return flashSlaves_; }
+  // The lead channel of the instrument that owns a channel.
+  static int InstrumentChannel(int channel);
+  // The lead channels of the given channel numbers, as decimal texts, sorted and unique.
+  static std::set<std::string> InstrumentList(const std::vector<std::string>& channels);
+  // Exactly one programmable instrument on the bus.
+  bool SingleInstrumentOnBus() const;
+
+  // --- sub-channels ---
+  virtual bool GetSch(TZelbusSocket* endpoint, int index);
+  virtual bool SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value);
+  virtual bool SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
+  static constexpr const char* kReadNoAnswer = "Non réponse sous-canal en lecture";
+  static constexpr const char* kWriteNoAnswer = "Non réponse sous-canal en écriture";
+
   // Endpoints register and unregister themselves.
   void registerEndpoint(LinkEndpoint* endpoint);
   void unregisterEndpoint(LinkEndpoint* endpoint);
@@ -172,9 +211,21 @@ class TZelbusComm {
   int displayChannel_ = 0;
   TZelbusState state_ = TZelbusState::tsClosed;
   TZelbusMode mode_ = TZelbusMode::ttSlave;
+  // The picture of the network.
+  ChannelList channels_;
+  ChannelList dispChannels_;
+  ChannelList channelValues_;
+  IdCache idCache_{};
+  NetworkGrafcets grafcets_{dispChannels_, channels_, channelValues_, idCache_};
+  std::map<std::string, FlashSlave> flashSlaves_;
+  std::size_t pollPosition_ = 0;  // round robin of the listeners' identity polls
 
  private:
   bool openTransport();
+  // Deposits a request and waits until the transport has run it, the link is down or paused,
+  // the bus went silent, or RequestTimeout passed.
+  void runRequest(const RequestStream& stream);
+  bool usable() const { return linkUp_ && !paused_; }
   void checkDriverVersion();
   // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
   void enterBusMode();
@@ -189,11 +240,6 @@ class TZelbusComm {
   TransportPlayer* player_ = nullptr;
   std::string usbIdentifier_;
   TThreadTimer tickTimer_;
-  ChannelList channels_;
-  ChannelList dispChannels_;
-  ChannelList channelValues_;
-  IdCache idCache_{};
-  NetworkGrafcets grafcets_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
 };
 

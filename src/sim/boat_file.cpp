@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -21,14 +22,17 @@ constexpr std::uint32_t kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600,
   throw BoatFileError(text);
 }
 
-void checkKeys(const json& object, const char* where, std::initializer_list<const char*> known) {
+void checkKeys(const json& object, std::string_view where,
+               std::initializer_list<std::string_view> known) {
   if (!object.is_object()) fail(fmt::format("{} : un objet est attendu", where));
-  for (const auto& item : object.items()) {
-    const std::string& key = item.key();
-    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) ==
-        known.end())
-      fail(fmt::format("{} : clé inconnue « {} »", where, key));
-  }
+  for (const auto& item : object.items())
+    if (std::find(known.begin(), known.end(), item.key()) == known.end())
+      fail(fmt::format("{} : clé inconnue « {} »", where, item.key()));
+}
+
+const json& list(const json& value, std::string_view where) {
+  if (!value.is_array()) fail(fmt::format("{} : une liste est attendue", where));
+  return value;
 }
 
 std::int64_t integer(const json& value, const std::string& where, std::int64_t low,
@@ -38,6 +42,91 @@ std::int64_t integer(const json& value, const std::string& where, std::int64_t l
   if (n < low || n > high)
     fail(fmt::format("{} : {} hors de l'intervalle {}..{}", where, n, low, high));
   return n;
+}
+
+std::uint16_t word(const json& value, const std::string& where) {
+  return static_cast<std::uint16_t>(integer(value, where, 0, 0xFFFF));
+}
+
+// A whole decimal number, or with `hex` also a hexadecimal one after 0x.
+std::optional<std::uint32_t> keyNumber(std::string_view key, bool hex) {
+  int base = 10;
+  if (hex && (key.starts_with("0x") || key.starts_with("0X"))) {
+    key.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t n = 0;
+  const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), n, base);
+  if (key.empty() || error != std::errc() || end != key.data() + key.size()) return std::nullopt;
+  return n;
+}
+
+Identity identity(const json& value, const std::string& where) {
+  checkKeys(value, where, {"id", "version", "bufferSize"});
+  if (!value.contains("id") || !value.contains("version") || !value.contains("bufferSize"))
+    fail(fmt::format("{} : id, version et bufferSize sont attendus", where));
+  const auto byte = [&](const char* key) {
+    return static_cast<std::uint8_t>(integer(value[key], where + "." + key, 0, 255));
+  };
+  return {byte("id"), byte("version"), byte("bufferSize")};
+}
+
+std::optional<Identity> optionalIdentity(const json& object, const std::string& where) {
+  if (!object.contains("identity")) return std::nullopt;
+  return identity(object["identity"], where + ".identity");
+}
+
+Wave wave(const json& value, const std::string& where) {
+  checkKeys(value, where, {"min", "max", "periodMs", "shape"});
+  if (!value.contains("min") || !value.contains("max") || !value.contains("periodMs") ||
+      !value.contains("shape"))
+    fail(fmt::format("{} : min, max, periodMs et shape sont attendus", where));
+  Wave wave;
+  wave.min = word(value["min"], where + ".min");
+  wave.max = word(value["max"], where + ".max");
+  if (wave.min >= wave.max)
+    fail(fmt::format("{} : min ({}) doit être inférieur à max ({})", where, wave.min, wave.max));
+  wave.periodMs = integer(value["periodMs"], where + ".periodMs", 1, 86'400'000);
+  const json& shape = value["shape"];
+  if (shape == "triangle")
+    wave.shape = Wave::Shape::kTriangle;
+  else if (shape == "sawtooth")
+    wave.shape = Wave::Shape::kSawtooth;
+  else
+    fail(fmt::format("{}.shape : triangle ou sawtooth est attendu", where));
+  return wave;
+}
+
+void subChannels(const json& object, const std::string& where, SimInstrument::Channel& channel) {
+  if (!object.contains("subChannels")) return;
+  const std::string at = where + ".subChannels";
+  const json& values = object["subChannels"];
+  if (!values.is_object()) fail(fmt::format("{} : un objet est attendu", at));
+  for (const auto& item : values.items()) {
+    const auto index = keyNumber(item.key(), false);
+    if (!index || *index >= sub_channel::kCount)
+      fail(fmt::format("{} : index « {} » invalide, 0..{} est attendu", at, item.key(),
+                       sub_channel::kCount - 1));
+    if (*index == sub_channel::kMemoryValue)
+      fail(fmt::format("{}.{} : la valeur en mémoire se donne dans memory", at, *index));
+    channel.subChannels[*index] = word(item.value(), fmt::format("{}.{}", at, *index));
+  }
+}
+
+std::map<std::uint16_t, std::uint16_t> memory(const json& values, const std::string& where) {
+  if (!values.is_object()) fail(fmt::format("{} : un objet est attendu", where));
+  std::map<std::uint16_t, std::uint16_t> words;
+  for (const auto& item : values.items()) {
+    const auto address = keyNumber(item.key(), true);
+    if (!address || *address > 0xFFFF)
+      fail(fmt::format(
+          "{} : adresse « {} » invalide, 0..65535 en décimal ou 0x0000..0xFFFF est attendu", where,
+          item.key()));
+    const auto value = word(item.value(), fmt::format("{}.{}", where, item.key()));
+    if (!words.emplace(static_cast<std::uint16_t>(*address), value).second)
+      fail(fmt::format("{} : adresse {} en double", where, *address));
+  }
+  return words;
 }
 
 }  // namespace
@@ -51,7 +140,7 @@ BoatDescription parseBoat(std::string_view text) {
   } catch (const json::exception&) {
     fail("JSON invalide : nombre hors limites");
   }
-  checkKeys(root, "bateau", {"name", "baud", "master", "displays", "talkers"});
+  checkKeys(root, "bateau", {"name", "baud", "master", "displays", "talkers", "instruments"});
 
   BoatDescription boat;
   if (root.contains("name")) {
@@ -66,47 +155,104 @@ BoatDescription parseBoat(std::string_view text) {
   boat.master.baud = boat.baud;
 
   std::set<int> addresses;
-  const auto takeAddress = [&](int address, const char* where) {
+  // An address of the boat, checked in its range and against those already taken; `where`
+  // names the value, `owner` the entry that holds it.
+  const auto takeAddress = [&](const json& value, const std::string& where,
+                               const std::string& owner, int low, int high,
+                               std::vector<int>& polled) {
+    const int address = static_cast<int>(integer(value, where, low, high));
     if (!addresses.insert(address).second)
-      fail(fmt::format("{} : adresse {} en double", where, address));
+      fail(fmt::format("{} : adresse {} en double", owner, address));
+    polled.push_back(address);
+    return address;
   };
+  const auto displayAddress = [&](const json& value, const std::string& where,
+                                  const std::string& owner) {
+    return takeAddress(value, where, owner, address::kFirstDisplay, address::kLastDisplay,
+                       boat.master.displays);
+  };
+  const auto channelAddress = [&](const json& value, const std::string& where,
+                                  const std::string& owner) {
+    return takeAddress(value, where, owner, address::kFirstChannel, address::kLastChannel,
+                       boat.master.channels);
+  };
+
   if (root.contains("displays")) {
-    const json& displays = root["displays"];
-    if (!displays.is_array()) fail("displays : une liste est attendue");
-    for (const auto& entry : displays) {
-      const int display = static_cast<int>(
-          integer(entry, "displays", address::kFirstDisplay, address::kLastDisplay));
-      takeAddress(display, "displays");
-      boat.master.displays.push_back(display);
+    for (const auto& entry : list(root["displays"], "displays")) {
+      if (entry.is_object()) {
+        checkKeys(entry, "displays", {"address", "identity"});
+        if (!entry.contains("address")) fail("displays : address est attendu");
+        const int address = displayAddress(entry["address"], "displays.address", "displays");
+        boat.displays.push_back({address, optionalIdentity(entry, "displays")});
+      } else {
+        boat.displays.push_back({displayAddress(entry, "displays", "displays"), std::nullopt});
+      }
     }
   }
   if (root.contains("talkers")) {
-    const json& talkers = root["talkers"];
-    if (!talkers.is_array()) fail("talkers : une liste est attendue");
-    for (const auto& entry : talkers) {
+    for (const auto& entry : list(root["talkers"], "talkers")) {
       checkKeys(entry, "talkers", {"channel", "value"});
       if (!entry.contains("channel") || !entry.contains("value"))
         fail("talkers : channel et value sont attendus");
-      const int channel = static_cast<int>(integer(entry["channel"], "talkers.channel",
-                                                   address::kFirstChannel, address::kLastChannel));
-      const auto value =
-          static_cast<std::uint16_t>(integer(entry["value"], "talkers.value", 0, 0xFFFF));
-      takeAddress(channel, "talkers");
-      boat.talkers.push_back({channel, value});
-      boat.master.channels.push_back(channel);
+      const int channel = channelAddress(entry["channel"], "talkers.channel", "talkers");
+      boat.talkers.push_back({channel, word(entry["value"], "talkers.value")});
+    }
+  }
+  if (root.contains("instruments")) {
+    const json& instruments = list(root["instruments"], "instruments");
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+      const json& entry = instruments[i];
+      const std::string where = fmt::format("instruments[{}]", i);
+      checkKeys(entry, where, {"name", "channels", "displays", "memory"});
+      SimInstrument::Config instrument;
+      if (entry.contains("name")) {
+        if (!entry["name"].is_string()) fail(where + ".name : un texte est attendu");
+        instrument.name = entry["name"].get<std::string>();
+      }
+      if (entry.contains("channels")) {
+        const json& channels = list(entry["channels"], where + ".channels");
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+          const json& item = channels[c];
+          const std::string at = fmt::format("{}.channels[{}]", where, c);
+          checkKeys(item, at, {"channel", "identity", "value", "wave", "subChannels"});
+          if (!item.contains("channel")) fail(at + " : channel est attendu");
+          if (item.contains("value") && item.contains("wave"))
+            fail(at + " : value et wave s'excluent");
+          SimInstrument::Channel channel;
+          channel.address = channelAddress(item["channel"], at + ".channel", at);
+          channel.identity = optionalIdentity(item, at);
+          if (item.contains("value")) channel.value = word(item["value"], at + ".value");
+          if (item.contains("wave")) channel.wave = wave(item["wave"], at + ".wave");
+          subChannels(item, at, channel);
+          instrument.channels.push_back(channel);
+        }
+      }
+      if (entry.contains("displays")) {
+        const json& displays = list(entry["displays"], where + ".displays");
+        for (std::size_t d = 0; d < displays.size(); ++d) {
+          const json& item = displays[d];
+          const std::string at = fmt::format("{}.displays[{}]", where, d);
+          checkKeys(item, at, {"address", "identity", "subChannels"});
+          if (!item.contains("address")) fail(at + " : address est attendu");
+          SimInstrument::Channel display;
+          display.address = displayAddress(item["address"], at + ".address", at);
+          display.identity = optionalIdentity(item, at);
+          subChannels(item, at, display);
+          instrument.channels.push_back(display);
+        }
+      }
+      if (instrument.channels.empty())
+        fail(where + " : au moins un canal (channels) ou un afficheur (displays) est attendu");
+      if (entry.contains("memory")) instrument.memory = memory(entry["memory"], where + ".memory");
+      boat.instruments.push_back(std::move(instrument));
     }
   }
   if (root.contains("master")) {
     const json& master = root["master"];
-    checkKeys(master, "master", {"channels", "cyclePauseMs", "running"});
+    checkKeys(master, "master", {"channels", "cyclePauseMs", "running", "identity"});
     if (master.contains("channels")) {
-      if (!master["channels"].is_array()) fail("master.channels : une liste est attendue");
-      for (const auto& entry : master["channels"]) {
-        const int channel = static_cast<int>(
-            integer(entry, "master.channels", address::kFirstChannel, address::kLastChannel));
-        takeAddress(channel, "master.channels");
-        boat.master.channels.push_back(channel);
-      }
+      for (const auto& entry : list(master["channels"], "master.channels"))
+        channelAddress(entry, "master.channels", "master.channels");
     }
     if (master.contains("cyclePauseMs"))
       boat.master.cyclePauseMs =
@@ -115,7 +261,9 @@ BoatDescription parseBoat(std::string_view text) {
       if (!master["running"].is_boolean()) fail("master.running : vrai ou faux est attendu");
       boat.masterRunning = master["running"].get<bool>();
     }
+    boat.master.identity = optionalIdentity(master, "master");
   }
+  std::sort(boat.master.displays.begin(), boat.master.displays.end());
   std::sort(boat.master.channels.begin(), boat.master.channels.end());
   return boat;
 }

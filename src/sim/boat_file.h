@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sim/master_display.h"
+#include "sim/sim_instrument.h"
 
 namespace zelbus::sim {
 
@@ -16,13 +17,21 @@ struct BoatDescription {
     std::uint16_t value;
   };
 
+  struct Display {
+    int address;
+    std::optional<Identity> identity;
+  };
+
   std::string name;
   std::uint32_t baud = 9600;
-  // The master polls the displays and the talkers' channels, and the extra channels of
-  // master.channels (those the PC may talk for).
+  // The master polls the displays, the instruments' display addresses, the talkers' and the
+  // instruments' channels, and the extra channels of master.channels (those the PC may talk
+  // for).
   MasterDisplay::Config master;
   bool masterRunning = true;
+  std::vector<Display> displays;
   std::vector<Talker> talkers;
+  std::vector<SimInstrument::Config> instruments;
 };
 
 class BoatFileError : public std::runtime_error {

@@ -112,8 +112,12 @@ void MasterDisplay::waitSilence(Step step) {
 }
 
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {
-  if (step_ == Step::kStopped || step_ == Step::kPause) return;
+  if (step_ == Step::kStopped) return;
   const BusWord word = BusWord::symbol(symbol.value, symbol.parityBit);
+  // The reply is bus traffic like any other: its echoes keep the master waiting for silence.
+  if (identityQueries_.hear(word) == address::kMaster && config_.identity)
+    sendIdentity(*config_.identity);
+  if (step_ == Step::kPause) return;
 
   if (step_ == Step::kSending) {
     // The master hears its own symbols first; the reply time starts after the last one.

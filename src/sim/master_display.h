@@ -14,7 +14,8 @@ namespace zelbus::sim {
 // address 0, where a station without an address asks for one, then the displays, then the
 // channels, and it lets each polled station finish talking before it polls the next. When it
 // has given a station an address it runs a network enumeration: 0x1F0, a poll of every
-// display address and of every channel, 0x1EE.
+// display address and of every channel, 0x1EE. With an identity, it answers the identity
+// queries of address 1 while it runs.
 class MasterDisplay final : public WireSender {
  public:
   struct Config {
@@ -24,6 +25,7 @@ class MasterDisplay final : public WireSender {
     int cyclePauseMs = 20;
     // Frames of silence after which a polled station is taken to have finished.
     int replyFrames = 3;
+    std::optional<Identity> identity;
   };
 
   enum class Step {
@@ -91,6 +93,7 @@ class MasterDisplay final : public WireSender {
   std::map<int, std::uint16_t> values_;
   std::uint64_t cycles_ = 0;
   std::uint64_t enumerations_ = 0;
+  IdentityQueries identityQueries_;
 };
 
 }  // namespace zelbus::sim

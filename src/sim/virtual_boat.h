@@ -6,6 +6,7 @@
 #include "driver/bus_station.h"
 #include "sim/boat_file.h"
 #include "sim/master_display.h"
+#include "sim/sim_instrument.h"
 #include "sim/sim_uart16550.h"
 #include "sim/wire.h"
 
@@ -36,7 +37,8 @@ class SimBusPort {
   BusStation station_;
 };
 
-// The simulated bus of a boat: its wire and its master display.
+// The simulated bus of a boat: its wire, its master display, its displays, talkers and
+// instruments.
 class VirtualBoat {
  public:
   VirtualBoat(VirtualClock& clock, const BoatDescription& description);
@@ -49,6 +51,8 @@ class VirtualBoat {
   std::unique_ptr<SimBusPort> plugPort() { return std::make_unique<SimBusPort>(clock_, wire_); }
 
   SimTalker* talker(int channel);
+  // The instrument that owns a channel or display address.
+  SimInstrument* instrument(int address);
 
  private:
   VirtualClock& clock_;
@@ -57,6 +61,7 @@ class VirtualBoat {
   MasterDisplay master_;
   std::vector<std::unique_ptr<SimDisplay>> displays_;
   std::vector<std::unique_ptr<SimTalker>> talkers_;
+  std::vector<std::unique_ptr<SimInstrument>> instruments_;
 };
 
 }  // namespace zelbus::sim

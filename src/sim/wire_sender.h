@@ -2,11 +2,36 @@
 
 #include <deque>
 #include <initializer_list>
+#include <optional>
 
 #include "bus/bus_word.h"
 #include "sim/wire.h"
 
 namespace zelbus::sim {
+
+// What a station answers to an identity query (0x1F1, then its channel or address).
+struct Identity {
+  std::uint8_t id = 0;
+  std::uint8_t version = 0;
+  std::uint8_t bufferSize = 0;
+
+  bool operator==(const Identity&) const = default;
+};
+
+// Follows the identity queries heard on the bus, for the displays that answer them.
+class IdentityQueries {
+ public:
+  // The channel or address a query asks for, once its data word has been heard.
+  std::optional<int> hear(BusWord word) {
+    const bool asked = awaitingAddress_ && word.isData();
+    awaitingAddress_ = word.isCommand(command::kIdentity);
+    if (!asked) return std::nullopt;
+    return word.value();
+  }
+
+ private:
+  bool awaitingAddress_ = false;
+};
 
 // A device of the virtual boat that talks on the wire without a UART of its own: it sends
 // bus words back to back, each frame as soon as the one before has left.
@@ -36,6 +61,10 @@ class WireSender : public WireNode {
     }
     if (!sending_) onTransmitComplete();
   }
+  void sendIdentity(const Identity& identity) {
+    send({BusWord::data(identity.id), BusWord::data(identity.version),
+          BusWord::data(identity.bufferSize)});
+  }
   void cancelSending() { outgoing_.clear(); }
   Wire& wire() { return wire_; }
 
@@ -47,15 +76,19 @@ class WireSender : public WireNode {
 };
 
 // A display of the boat at a fixed address: it answers its poll during a network enumeration
-// with two data words, which lists it.
+// with two data words, which lists it, and the identity queries of its address when it has an
+// identity.
 class SimDisplay final : public WireSender {
  public:
-  SimDisplay(Wire& wire, std::uint32_t baud, int address)
-      : WireSender(wire, baud), address_(address) {}
+  SimDisplay(Wire& wire, std::uint32_t baud, int address,
+             std::optional<Identity> identity = std::nullopt)
+      : WireSender(wire, baud), address_(address), identity_(identity) {}
 
   void onSymbol(const WireSymbol& symbol) override {
     const BusWord word = BusWord::symbol(symbol.value, symbol.parityBit);
-    if (word.isCommand(command::kEnumerationStart)) {
+    if (identity_ && identityQueries_.hear(word) == address_) {
+      sendIdentity(*identity_);
+    } else if (word.isCommand(command::kEnumerationStart)) {
       enumerating_ = true;
     } else if (word.isCommand(command::kEnumerationEnd)) {
       enumerating_ = false;
@@ -68,6 +101,8 @@ class SimDisplay final : public WireSender {
 
  private:
   int address_;
+  std::optional<Identity> identity_;
+  IdentityQueries identityQueries_;
   bool enumerating_ = false;
 };
 

@@ -26,7 +26,6 @@ class FakeEndpoint final : public LinkEndpoint {
   }
   void parseSubChannel(BusWord) override { ++subChannelWords; }
   void parseData(BusWord) override { ++dataWords; }
-  void resetRoundRobin() override { ++roundRobinResets; }
   std::uint16_t talkerData() const override { return 0x1234; }
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> talkerSubChannels() const override {
     return {};
@@ -37,7 +36,6 @@ class FakeEndpoint final : public LinkEndpoint {
   std::optional<std::int64_t> invalidatedAt;
   int subChannelWords = 0;
   int dataWords = 0;
-  int roundRobinResets = 0;
   std::int64_t lastReception = 0;
 
  private:
@@ -74,8 +72,14 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   EXPECT_TRUE(engine.Open());
   EXPECT_EQ(engine.DisplayChannel(), 2);
   EXPECT_EQ(engine.DispChannels(), (ChannelList{{"001", 1}, {"002", 2}, {"003", 3}}));
-  EXPECT_EQ(engine.Channels(), (ChannelList{{"021", 21}, {"078", 78}, {"100", 100}}));
-  EXPECT_EQ(engine.ChannelValues(), (ChannelList{{"021", 1234}, {"078", 5000}, {"100", 42}}));
+  // Every channel of the boat file; the constant ones with their values (the others move).
+  std::vector<std::string> keys;
+  for (const auto& [key, channel] : engine.Channels()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"021", "022", "024", "025", "031", "032", "049", "058", "059",
+                                            "060", "061", "092", "093", "110"}));
+  for (const auto& [key, value] : std::map<std::string, int>{
+           {"031", 124}, {"032", 12408}, {"049", 172}, {"092", 1262}, {"110", 185}})
+    EXPECT_EQ(engine.ChannelValues().at(key), value) << key;
   EXPECT_EQ(states, (std::vector{TZelbusState::tsOpening, TZelbusState::tsCreatingList,
                                  TZelbusState::tsOpened}));
   EXPECT_LT(clock.monotonicMs(), 2000);
@@ -96,7 +100,6 @@ TEST_F(EngineTest, EndpointsAreRegisteredResetAndFed) {
   EXPECT_EQ(engine.ChannelValues().at("150"), 0x1234);
   EXPECT_EQ(listener.resets, 1);
   EXPECT_EQ(listener.lastReception, clock.monotonicMs());
-  EXPECT_EQ(talker.roundRobinResets, 1);
   pump(100);
   EXPECT_GT(listener.dataWords, 0);
   EXPECT_EQ(listener.subChannelWords, talker.subChannelWords);
@@ -214,7 +217,7 @@ TEST_F(EngineTest, CreateListEnumeratesAgain) {
   EXPECT_EQ(boat().master().enumerations(), enumerations + 1);
   EXPECT_EQ(warmLists, 1);
   EXPECT_EQ(engine.DisplayChannel(), 2);
-  EXPECT_EQ(engine.Channels().size(), 3u);
+  EXPECT_EQ(engine.Channels().size(), 14u);
   EXPECT_EQ(states, (std::vector{TZelbusState::tsOpening, TZelbusState::tsCreatingList,
                                  TZelbusState::tsOpened}));
 }

@@ -9,9 +9,8 @@ namespace {
 
 class VirtualBoatTest : public ::testing::Test {
  protected:
-  VirtualBoatTest() {
-    BoatDescription description = parseBoat(R"({"master": {"channels": [21, 58]}})");
-    boat = std::make_unique<VirtualBoat>(clock, description);
+  explicit VirtualBoatTest(std::string_view boatFile = R"({"master": {"channels": [21, 58]}})") {
+    boat = std::make_unique<VirtualBoat>(clock, parseBoat(boatFile));
     port = boat->plugPort();
     boat->wire().addTap([this](std::int64_t ns, const WireSymbol& symbol) {
       if (symbol.parityBit) lastCommandNs = ns;
@@ -19,6 +18,18 @@ class VirtualBoatTest : public ::testing::Test {
   }
 
   BusStation& station() { return port->station(); }
+
+  // Sends a request from the station's address and returns its outcome once it is over.
+  ControlBlock ask(const RequestStream& request) {
+    EXPECT_EQ(station().escapeFunction(escape::kMarkRequestOutstanding), port_result::kDone);
+    EXPECT_TRUE(station().write(request.bytes()));
+    EXPECT_TRUE(runUntil(
+        [&] {
+          return station().escapeFunction(escape::kRequestOutstanding) == port_result::kFailed;
+        },
+        1000));
+    return station().state();
+  }
 
   // Runs until the condition holds or the time-out passes; returns whether it held.
   template <typename Condition>
@@ -59,6 +70,49 @@ TEST_F(VirtualBoatTest, StationObtainsAnAddressAndAnswersTheMastersPolls) {
   ASSERT_TRUE(runUntil([&] { return boat->master().cycles() >= cycles + 2; }, 1000));
   EXPECT_EQ(boat->master().channelValue(58), 0x03E8);
   EXPECT_EQ(boat->master().channelValue(21), std::nullopt);  // nobody talks for 21
+  EXPECT_EQ(boat->wire().collisions(), 0u);
+}
+
+class BoatWithInstrumentsTest : public VirtualBoatTest {
+ protected:
+  BoatWithInstrumentsTest()
+      : VirtualBoatTest(R"({
+          "master": {"identity": {"id": 1, "version": 23, "bufferSize": 64}},
+          "displays": [{"address": 3, "identity": {"id": 2, "version": 11, "bufferSize": 32}}, 4],
+          "instruments": [{"name": "Loch", "channels": [
+            {"channel": 21, "identity": {"id": 45, "version": 18, "bufferSize": 60},
+             "value": 1234},
+            {"channel": 22, "subChannels": {"0": 77}}
+          ]}]
+        })") {}
+};
+
+TEST_F(BoatWithInstrumentsTest, InstrumentsAndDisplaysAnswerOnTheBoat) {
+  joinBus();
+  ASSERT_NE(boat->instrument(22), nullptr);
+  EXPECT_EQ(boat->instrument(21)->name(), "Loch");
+  EXPECT_EQ(boat->instrument(58), nullptr);
+  const auto cycles = boat->master().cycles();
+  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() > cycles; }, 1000));
+  EXPECT_EQ(boat->master().channelValue(21), 1234);
+
+  const int own = station().state().eofChar;
+  const struct {
+    int address;
+    std::uint8_t id;
+    std::uint16_t versionAndBuffer;
+  } identities[] = {{1, 1, 0x1740}, {3, 2, 0x0B20}, {21, 45, 0x123C}};
+  for (const auto& expected : identities) {
+    const ControlBlock block = ask(RequestStream::identityQuery(own, expected.address));
+    EXPECT_EQ(block.xoffChar, 1) << expected.address;
+    EXPECT_EQ(block.xonChar, expected.id) << expected.address;
+    EXPECT_EQ(block.xonLim, expected.versionAndBuffer) << expected.address;
+  }
+  EXPECT_EQ(ask(RequestStream::identityQuery(own, 4)).xoffChar, 0);  // a display without one
+
+  const ControlBlock read = ask(RequestStream::subChannelRead(own, 22, 0));
+  EXPECT_EQ(read.xonChar, 22);
+  EXPECT_EQ(read.xonLim, 77);
   EXPECT_EQ(boat->wire().collisions(), 0u);
 }
 

@@ -1,0 +1,59 @@
+#include "cli/link_session.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <stdexcept>
+
+#include "driver/termios_port.h"
+
+namespace zelbus::cli {
+
+LinkSession::LinkSession(const std::string& port, bool realTime)
+    : port_(port), boats_(virtualClock_), systemPorts_(realClock_) {
+  const bool virtualBoat = port.starts_with(sim::VirtualBoatPorts::kPrefix);
+  clock_ = virtualBoat ? static_cast<Clock*>(&virtualClock_) : &realClock_;
+  dispatcher_ = std::make_unique<Dispatcher>(*clock_);
+  PortOpener& ports = virtualBoat ? static_cast<PortOpener&>(boats_) : systemPorts_;
+  if (virtualBoat) {
+    boat_ = &boats_.load(port);
+    virtualClock_.setPaced(realTime);
+  }
+  // The application listens with a silence time-out of one second.
+  linkSettings().SilenceTimeout = 1000;
+  engine_ = std::make_unique<TZelbusComm>(*clock_, *dispatcher_, ports);
+  engine_->SetCommPort(port);
+}
+
+void LinkSession::open() {
+  if (boat_) {
+    const auto& description = boat_->description();
+    fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
+  } else if (isFtdiUsbSerial(port_)) {
+    fmt::print(
+        "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
+        "octet ; utilisez un port série natif ou l'interface USB Zelbus\n",
+        port_);
+  }
+  engine_->OpenLink();
+}
+
+int parseNumber(const std::string& text, const std::string& what, int max) {
+  std::string_view digits = text;
+  int base = 10;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    base = 16;
+  } else if (digits.ends_with('h') || digits.ends_with('H')) {
+    digits.remove_suffix(1);
+    base = 16;
+  }
+  long value = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value < 0 ||
+      value > max)
+    throw std::invalid_argument(fmt::format("{} « {} » : un nombre de 0 à {} est attendu", what, text, max));
+  return static_cast<int>(value);
+}
+
+}  // namespace zelbus::cli

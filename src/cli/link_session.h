@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/zelbus_comm.h"
+#include "sim/virtual_boat_ports.h"
+
+namespace zelbus::cli {
+
+// What a command needs to talk to a bus: the clock, the dispatcher, the ports and an engine on
+// the port named. A virtual boat ("sim:…") runs on a virtual clock, paced to real time when
+// asked; a serial device on the real clock.
+class LinkSession {
+ public:
+  LinkSession(const std::string& port, bool realTime);
+
+  TZelbusComm& engine() { return *engine_; }
+  Clock& clock() { return *clock_; }
+  // The boat behind the port, if it is a virtual one.
+  sim::VirtualBoat* boat() { return boat_; }
+  const std::string& port() const { return port_; }
+
+  // Opens the link as a slave (raises the engine's texts) and prints the boat it runs on.
+  void open();
+
+ private:
+  std::string port_;
+  VirtualClock virtualClock_;
+  RealClock realClock_;
+  Clock* clock_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  sim::VirtualBoatPorts boats_;
+  SystemPortOpener systemPorts_;
+  sim::VirtualBoat* boat_ = nullptr;
+  std::unique_ptr<TZelbusComm> engine_;
+};
+
+// A number given in decimal, as 0x… or with the "h" suffix; throws std::invalid_argument with
+// `what` in the text when it is not one within 0..max.
+int parseNumber(const std::string& text, const std::string& what, int max);
+
+}  // namespace zelbus::cli

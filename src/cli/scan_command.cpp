@@ -1,0 +1,55 @@
+#include <fmt/format.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cli/commands.h"
+#include "cli/link_session.h"
+
+namespace zelbus::cli {
+
+namespace {
+
+void scan(const std::string& port) {
+  LinkSession session(port, false);
+  session.open();
+  TZelbusComm& engine = session.engine();
+  engine.BuildFlashSlaves();
+
+  fmt::print("adresse : {}\n", engine.DisplayChannel());
+  for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
+  std::vector<std::string> channelKeys;
+  for (const auto& [key, value] : engine.ChannelValues()) {
+    fmt::print("canal : {} = {:04X}h\n", key, value);
+    channelKeys.push_back(key);
+  }
+  // Lists sorted as texts, shown in the order of their numbers.
+  std::set<int> leads;
+  for (const auto& lead : TZelbusComm::InstrumentList(channelKeys)) leads.insert(std::stoi(lead));
+  for (int lead : leads) {
+    std::string members;
+    for (const auto& [key, channel] : engine.Channels())
+      if (TZelbusComm::InstrumentChannel(channel) == lead) members += " " + key;
+    fmt::print("instrument : {:03d} :{}\n", lead, members);
+  }
+  std::map<int, Identity> slaves;
+  for (const auto& [key, slave] : engine.FlashSlaves()) slaves[slave.address] = slave.identity;
+  for (const auto& [address, identity] : slaves)
+    fmt::print("identité : {:03d} = ID {}, version {}, tampon {}\n", address, identity.id, identity.version,
+               identity.bufferSize);
+  fmt::print("instrument unique : {}\n", engine.SingleInstrumentOnBus() ? "oui" : "non");
+  engine.CloseLink();
+}
+
+}  // namespace
+
+void addScanCommand(CLI::App& app) {
+  auto port = std::make_shared<std::string>("sim:");
+  auto* command = app.add_subcommand(
+      "scan", "Liste les afficheurs, les canaux, les instruments et leurs identités");
+  command->add_option("--port", *port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")->capture_default_str();
+  command->callback([port] { scan(*port); });
+}
+
+}  // namespace zelbus::cli

@@ -1,0 +1,1 @@
+mem read --port sim: 58 0100h

@@ -1,0 +1,1 @@
+mem write --port sim: 60 0x0100 1234

@@ -1,0 +1,1 @@
+sub get --port sim: 150 22

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Rewrites the expected outputs of the golden tests from the tool as built, the way
+# run_golden.cmake runs it. Read the differences before committing them.
+# Usage: tests/cli/regenerate.sh [path to zelbus, default build/release/src/cli/zelbus]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+zelbus=${1:-$root/build/release/src/cli/zelbus}
+for case in "$root"/tests/cli/golden/*.cmd; do
+  read -r -a arguments < <(sed "s|@SOURCE_DIR@|$root|g" "$case")
+  status=0
+  "$zelbus" "${arguments[@]}" >"${case%.cmd}.out" 2>/tmp/zelbus-golden-errors || status=$?
+  echo "exit $status" >>"${case%.cmd}.out"
+  sed "s|$root|@SOURCE_DIR@|g" /tmp/zelbus-golden-errors >>"${case%.cmd}.out"
+done
