@@ -8,7 +8,7 @@ namespace zelbus::sub_channel {
 namespace {
 
 constexpr std::array<std::uint8_t, kCount> kCodes = {
-    0,  1,  5,  16, 17, 32, 64, 65, 66, 67,  18,  19,  20,  21,  22, 23, 24, 25, 26, 27,
+    0,  1,  5,  16, 17, 32, 64, 65, 66, 67, 18, 19, 20,  21,  22,  23,  24, 25, 26, 27,
     28, 29, 81, 82, 68, 96, 97, 83, 84, 33, 69, 70, 112, 113, 114, 115, 30, 31, 34, 71};
 
 constexpr std::uint8_t kRead = 0x01;
@@ -84,7 +84,11 @@ std::optional<int> indexOf(std::uint8_t code) {
   return std::nullopt;
 }
 
-bool readable(int channel, int index) { return allows(channel, index, kRead); }
-bool writable(int channel, int index) { return allows(channel, index, kWrite); }
+bool readable(int channel, int index) {
+  return allows(channel, index, kRead);
+}
+bool writable(int channel, int index) {
+  return allows(channel, index, kWrite);
+}
 
 }  // namespace zelbus::sub_channel

@@ -49,10 +49,12 @@ int parseNumber(const std::string& text, const std::string& what, int max) {
     base = 16;
   }
   long value = -1;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value < 0 ||
       value > max)
-    throw std::invalid_argument(fmt::format("{} « {} » : un nombre de 0 à {} est attendu", what, text, max));
+    throw std::invalid_argument(
+        fmt::format("{} « {} » : un nombre de 0 à {} est attendu", what, text, max));
   return static_cast<int>(value);
 }
 

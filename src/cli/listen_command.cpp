@@ -49,7 +49,8 @@ void listen(const ListenOptions& options) {
   TZelbusComm& engine = session.engine();
   fmt::print("adresse : {}\n", engine.DisplayChannel());
   for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
-  for (const auto& [key, value] : engine.ChannelValues()) fmt::print("canal : {} = {:04X}h\n", key, value);
+  for (const auto& [key, value] : engine.ChannelValues())
+    fmt::print("canal : {} = {:04X}h\n", key, value);
 
   TraceLines trace(session.clock());
   engine.OnLogData = [&](TZelbusComm&, std::uint16_t word) { trace.add(BusWord(word)); };
@@ -75,7 +76,8 @@ void listen(const ListenOptions& options) {
 void addListenCommand(CLI::App& app) {
   auto options = std::make_shared<ListenOptions>();
   auto* command = app.add_subcommand(
-      "listen", "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
+      "listen",
+      "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
   command
       ->add_option("--port", options->port,
                    "Port : /dev/ttyS0, sim: (bateau de démonstration) ou sim:FICHIER")

@@ -36,8 +36,8 @@ void scan(const std::string& port) {
   std::map<int, Identity> slaves;
   for (const auto& [key, slave] : engine.FlashSlaves()) slaves[slave.address] = slave.identity;
   for (const auto& [address, identity] : slaves)
-    fmt::print("identité : {:03d} = ID {}, version {}, tampon {}\n", address, identity.id, identity.version,
-               identity.bufferSize);
+    fmt::print("identité : {:03d} = ID {}, version {}, tampon {}\n", address, identity.id,
+               identity.version, identity.bufferSize);
   fmt::print("instrument unique : {}\n", engine.SingleInstrumentOnBus() ? "oui" : "non");
   engine.CloseLink();
 }
@@ -48,7 +48,8 @@ void addScanCommand(CLI::App& app) {
   auto port = std::make_shared<std::string>("sim:");
   auto* command = app.add_subcommand(
       "scan", "Liste les afficheurs, les canaux, les instruments et leurs identités");
-  command->add_option("--port", *port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")->capture_default_str();
+  command->add_option("--port", *port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+      ->capture_default_str();
   command->callback([port] { scan(*port); });
 }
 

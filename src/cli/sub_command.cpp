@@ -21,7 +21,8 @@ struct AccessOptions {
 // An open link and a listener on the channel, reading afresh every time.
 struct ChannelAccess {
   explicit ChannelAccess(const AccessOptions& options)
-      : channel(parseNumber(options.channel, "canal", address::kLastChannel)), session(options.port, false) {
+      : channel(parseNumber(options.channel, "canal", address::kLastChannel)),
+        session(options.port, false) {
     session.open();
     session.engine().RaiseSubErrors = true;
     listener.SetChannel(channel);
@@ -39,7 +40,8 @@ void subGet(const AccessOptions& options) {
   const int index = parseNumber(options.where, "sous-canal", sub_channel::kCount - 1);
   ChannelAccess access(options);
   if (!sub_channel::readable(access.channel, index))
-    throw std::runtime_error(fmt::format("Le sous-canal {} du canal {} n'est pas lisible", index, access.channel));
+    throw std::runtime_error(
+        fmt::format("Le sous-canal {} du canal {} n'est pas lisible", index, access.channel));
   const std::uint16_t value = access.listener.ReadSub(index);
   fmt::print("canal {:03d} sous-canal {} = {:04X}h ({})\n", access.channel, index, value, value);
 }
@@ -55,32 +57,41 @@ void subSet(const AccessOptions& options) {
   fmt::print("canal {:03d} sous-canal {} := {:04X}h ({})\n", access.channel, index, value, value);
 }
 
-std::string zoneName(int address) { return fmt::format("la mémoire {:04X}h", address); }
+std::string zoneName(int address) {
+  return fmt::format("la mémoire {:04X}h", address);
+}
 
 void memRead(const AccessOptions& options) {
   const int address = parseNumber(options.where, "adresse", 0xFFFF);
   ChannelAccess access(options);
-  const std::uint16_t value = access.listener.ReadMemory(static_cast<std::uint16_t>(address), zoneName(address));
-  fmt::print("canal {:03d} mémoire {:04X}h = {:04X}h ({})\n", access.channel, address, value, value);
+  const std::uint16_t value =
+      access.listener.ReadMemory(static_cast<std::uint16_t>(address), zoneName(address));
+  fmt::print("canal {:03d} mémoire {:04X}h = {:04X}h ({})\n", access.channel, address, value,
+             value);
 }
 
 void memWrite(const AccessOptions& options) {
   const int address = parseNumber(options.where, "adresse", 0xFFFF);
   const int value = parseNumber(options.value, "valeur", 0xFFFF);
   ChannelAccess access(options);
-  access.listener.WriteMemory(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(value),
-                              zoneName(address));
-  fmt::print("canal {:03d} mémoire {:04X}h := {:04X}h ({})\n", access.channel, address, value, value);
+  access.listener.WriteMemory(static_cast<std::uint16_t>(address),
+                              static_cast<std::uint16_t>(value), zoneName(address));
+  fmt::print("canal {:03d} mémoire {:04X}h := {:04X}h ({})\n", access.channel, address, value,
+             value);
 }
 
 CLI::App* addAccess(CLI::App& parent, const char* name, const char* help, const char* whereName,
                     bool withValue, void (*run)(const AccessOptions&)) {
   auto options = std::make_shared<AccessOptions>();
   auto* command = parent.add_subcommand(name, help);
-  command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")->capture_default_str();
-  command->add_option("CHANNEL", options->channel, "Canal (21..238) ou adresse d'afficheur")->required();
+  command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+      ->capture_default_str();
+  command->add_option("CHANNEL", options->channel, "Canal (21..238) ou adresse d'afficheur")
+      ->required();
   command->add_option(whereName, options->where, "Décimal, 0x… ou …h")->required();
-  if (withValue) command->add_option("VALUE", options->value, "Valeur 0..65535 (décimal, 0x… ou …h)")->required();
+  if (withValue)
+    command->add_option("VALUE", options->value, "Valeur 0..65535 (décimal, 0x… ou …h)")
+        ->required();
   command->callback([options, run] { run(*options); });
   return command;
 }

@@ -4,8 +4,8 @@
 
 #include "link/port_name.h"
 #include "link/zelbus_socket.h"
-#include "platform/text_format.h"
 #include "platform/logger.h"
+#include "platform/text_format.h"
 
 namespace zelbus {
 
@@ -228,7 +228,9 @@ void TZelbusComm::setPaused(bool paused) {
   SetState(paused_ ? TZelbusState::tsPaused : TZelbusState::tsOpened);
 }
 
-void TZelbusComm::resetRoundRobins() { pollPosition_ = 0; }
+void TZelbusComm::resetRoundRobins() {
+  pollPosition_ = 0;
+}
 
 void TZelbusComm::stampListeners() {
   const std::int64_t now = clock_.monotonicMs();
@@ -553,12 +555,16 @@ int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
                                             static_cast<std::uint8_t>(channel)));
     if (TransportQuery(query::kIdentityAvailable)) {
       identity = ReadIdentity();
+      // The identity grafcet caches the reply when its words come through; cached now, a
+      // second query right after needs no bus traffic either.
+      idCache_[channel] = {true, identity};
       result = 0;
     }
   }
   if (linkSettings().TraceListCreation)
-    debugText(fmt::format("GetZelbusID channel : {} Id : {} FDisplayChannel = {} Résultat (0=Ok) = {}",
-                          channel, identity.id, displayChannel_, result));
+    debugText(
+        fmt::format("GetZelbusID channel : {} Id : {} FDisplayChannel = {} Résultat (0=Ok) = {}",
+                    channel, identity.id, displayChannel_, result));
   return result;
 }
 
@@ -569,7 +575,8 @@ int progressPercent(std::size_t i, std::size_t n) {
   const std::size_t scaled = (i + 1) * 100;
   const std::size_t quotient = scaled / n;
   const std::size_t twiceRemainder = 2 * (scaled % n);
-  if (twiceRemainder > n || (twiceRemainder == n && quotient % 2 == 1)) return static_cast<int>(quotient + 1);
+  if (twiceRemainder > n || (twiceRemainder == n && quotient % 2 == 1))
+    return static_cast<int>(quotient + 1);
   return static_cast<int>(quotient);
 }
 
@@ -583,7 +590,8 @@ void TZelbusComm::BuildFlashSlaves() {
 
   const auto ask = [&](int address) {
     Identity identity;
-    if (GetZelbusID(address, identity) == 0) flashSlaves_[std::to_string(address)] = {address, identity};
+    if (GetZelbusID(address, identity) == 0)
+      flashSlaves_[std::to_string(address)] = {address, identity};
   };
   const auto progress = [&](const std::string& pattern, std::size_t i, std::size_t n) {
     if (OnEnum) OnEnum(*this, formatText(pattern, {std::int64_t{progressPercent(i, n)}}));
@@ -677,7 +685,8 @@ bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
     if (RaiseSubErrors) throw SubException(kReadNoAnswer);
     return false;
   }
-  if (linkSettings().TraceListCreation) debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
+  if (linkSettings().TraceListCreation)
+    debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
   const int channel = endpoint->Channel();
   runRequest(RequestStream::subChannelRead(static_cast<std::uint8_t>(displayChannel_),
                                            static_cast<std::uint8_t>(channel), *code));
@@ -704,8 +713,8 @@ bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value
   const int channel = endpoint->Channel();
   if (linkSettings().TraceListCreation) {
     debugText(fmt::format("SetSch Indice {}(0x{:x}) Value {}(0x{:x})", index, index, value, value));
-    debugText(fmt::format("channel {}(0x{:x}) Subindex {}(0x{:x}) Indice {}(0x{:x})", channel, channel,
-                          *code, *code, index, index));
+    debugText(fmt::format("channel {}(0x{:x}) Subindex {}(0x{:x}) Indice {}(0x{:x})", channel,
+                          channel, *code, *code, index, index));
   }
   runRequest(RequestStream::subChannelWrite(static_cast<std::uint8_t>(displayChannel_),
                                             static_cast<std::uint8_t>(channel), *code, value));

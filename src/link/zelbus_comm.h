@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>

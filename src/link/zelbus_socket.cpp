@@ -7,7 +7,9 @@
 
 namespace zelbus {
 
-TZelbusSocket::TZelbusSocket() { subChannels_.fill(sub_channel::kUnknown); }
+TZelbusSocket::TZelbusSocket() {
+  subChannels_.fill(sub_channel::kUnknown);
+}
 
 TZelbusSocket::~TZelbusSocket() {
   if (engine_) engine_->unregisterEndpoint(this);
@@ -21,10 +23,13 @@ void TZelbusSocket::setZelbusComm(TZelbusComm* engine) {
   if (engine_) engine_->registerEndpoint(this);
 }
 
-void TZelbusSocket::SetChannel(int channel) { channel_ = channel; }
+void TZelbusSocket::SetChannel(int channel) {
+  channel_ = channel;
+}
 
 void TZelbusSocket::checkIndex(int index) const {
-  if (index < 0 || index >= sub_channel::kCount) throw std::invalid_argument(ErrInvalidSubchannelNo);
+  if (index < 0 || index >= sub_channel::kCount)
+    throw std::invalid_argument(ErrInvalidSubchannelNo);
 }
 
 std::uint16_t TZelbusSocket::subChannel(int index) const {
@@ -37,9 +42,13 @@ std::uint16_t& TZelbusSocket::subChannelSlot(int index) {
   return subChannels_[index];
 }
 
-std::uint16_t TZelbusSocket::ReadSub(int index) { return subChannel(index); }
+std::uint16_t TZelbusSocket::ReadSub(int index) {
+  return subChannel(index);
+}
 
-void TZelbusSocket::WriteSub(int index, std::uint16_t value) { subChannelSlot(index) = value; }
+void TZelbusSocket::WriteSub(int index, std::uint16_t value) {
+  subChannelSlot(index) = value;
+}
 
 // Follows every station's sub-channel reads and writes of this channel.
 void TZelbusSocket::parseSubChannel(BusWord word) {
@@ -67,7 +76,8 @@ void TZelbusSocket::parseSubChannel(BusWord word) {
       if (!index) throw std::invalid_argument(ErrInvalidSubchannelCode);
       const auto value = static_cast<std::uint16_t>(parserHigh_ << 8 | word.value());
       subChannels_[*index] = value;
-      auto& event = parserCommand_ == command::kSubChannelWrite ? OnWriteSubChannel : OnReadSubChannel;
+      auto& event =
+          parserCommand_ == command::kSubChannelWrite ? OnWriteSubChannel : OnReadSubChannel;
       if (event) event(*this, channel_, *index, value);
       return;
     }
@@ -91,7 +101,8 @@ std::uint16_t TZelbusSocket::ReadMemory(std::uint16_t address, const std::string
   return ReadSub(sub_channel::kMemoryValue);
 }
 
-void TZelbusSocket::WriteMemory(std::uint16_t address, std::uint16_t value, const std::string& name) {
+void TZelbusSocket::WriteMemory(std::uint16_t address, std::uint16_t value,
+                                const std::string& name) {
   readPointer(address, name);
   WriteSub(sub_channel::kMemoryValue, value);
   const std::uint16_t taken = ReadSub(sub_channel::kMemoryValue);
@@ -101,7 +112,9 @@ void TZelbusSocket::WriteMemory(std::uint16_t address, std::uint16_t value, cons
 
 // --- listener ---
 
-TZelbusListener::TZelbusListener() { needsRead_.fill(true); }
+TZelbusListener::TZelbusListener() {
+  needsRead_.fill(true);
+}
 
 void TZelbusListener::resetNoData() {
   subChannels_.fill(sub_channel::kUnknown);

@@ -22,9 +22,10 @@ TEST(SubChannels, Availability) {
     bool readable, writable;
   };
   const Case cases[] = {
-      {150, 0, false, false}, {58, 0, true, true},   {150, 22, true, true}, {150, 24, false, false},
-      {56, 5, false, true},   {61, 21, true, true},  {61, 1, false, false}, {5, 0, true, true},
-      {5, 24, true, true},    {238, 39, true, true}, {239, 22, false, false}, {58, 40, false, false},
+      {150, 0, false, false},  {58, 0, true, true},     {150, 22, true, true},
+      {150, 24, false, false}, {56, 5, false, true},    {61, 21, true, true},
+      {61, 1, false, false},   {5, 0, true, true},      {5, 24, true, true},
+      {238, 39, true, true},   {239, 22, false, false}, {58, 40, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channel << "/" << c.index);

@@ -75,8 +75,8 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   // Every channel of the boat file; the constant ones with their values (the others move).
   std::vector<std::string> keys;
   for (const auto& [key, channel] : engine.Channels()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"021", "022", "024", "025", "031", "032", "049", "058", "059",
-                                            "060", "061", "092", "093", "110"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"021", "022", "024", "025", "031", "032", "049", "058",
+                                            "059", "060", "061", "092", "093", "110"}));
   for (const auto& [key, value] : std::map<std::string, int>{
            {"031", 124}, {"032", 12408}, {"049", 172}, {"092", 1262}, {"110", 185}})
     EXPECT_EQ(engine.ChannelValues().at(key), value) << key;

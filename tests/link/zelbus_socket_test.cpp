@@ -45,7 +45,9 @@ TEST(SubChannelParser, ListenerFollowsItsChannelsData) {
   listener.SetChannel(58);
   std::vector<std::uint16_t> changes;
   int receptions = 0;
-  listener.OnDataChange = [&](TZelbusListener&, int, std::uint16_t data) { changes.push_back(data); };
+  listener.OnDataChange = [&](TZelbusListener&, int, std::uint16_t data) {
+    changes.push_back(data);
+  };
   listener.OnReceiveData = [&](TZelbusListener&, int, std::uint16_t) { ++receptions; };
   for (auto raw : {0x13A, 0x003, 0x0E8, 0x115, 0x001, 0x13A, 0x003, 0x0E8})
     listener.parseData(BusWord(static_cast<std::uint16_t>(raw)));
@@ -58,9 +60,10 @@ TEST(SubChannelParser, ListenerFollowsItsChannelsData) {
 }
 
 TEST(EngineInstruments, InstrumentChannel) {
-  const std::pair<int, int> cases[] = {{31, 58}, {92, 92}, {95, 92}, {100, 100}, {211, 78},
+  const std::pair<int, int> cases[] = {{31, 58}, {92, 92}, {95, 92},  {100, 100}, {211, 78},
                                        {24, 60}, {75, 50}, {210, 44}, {183, 180}, {21, 58}};
-  for (const auto& [channel, lead] : cases) EXPECT_EQ(TZelbusComm::InstrumentChannel(channel), lead) << channel;
+  for (const auto& [channel, lead] : cases)
+    EXPECT_EQ(TZelbusComm::InstrumentChannel(channel), lead) << channel;
   EXPECT_EQ(TZelbusComm::InstrumentList({"21", "22", "100", "095", "x"}),
             (std::set<std::string>{"100", "58", "92"}));
 }
@@ -69,7 +72,8 @@ TEST(EngineInstruments, InstrumentChannel) {
 class PictureEngine : public TZelbusComm {
  public:
   using TZelbusComm::TZelbusComm;
-  void setPicture(ChannelList displays, ChannelList channels, std::map<std::string, FlashSlave> slaves) {
+  void setPicture(ChannelList displays, ChannelList channels,
+                  std::map<std::string, FlashSlave> slaves) {
     dispChannels_ = std::move(displays);
     channels_ = std::move(channels);
     flashSlaves_ = std::move(slaves);

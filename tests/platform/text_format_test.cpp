@@ -11,9 +11,11 @@ TEST(TextFormat, Directives) {
        "Enumération des afficheurs programmables 05%"},
       {formatText("Echec de la trame ECR à l'adresse %4.4xh!", {std::int64_t{0x1A}}),
        "Echec de la trame ECR à l'adresse 001ah!"},
-      {formatText("Valeur incorrecte de %s (%d au lieu de %d)", {std::string("zone"), std::int64_t{-3}, std::int64_t{7}}),
+      {formatText("Valeur incorrecte de %s (%d au lieu de %d)",
+                  {std::string("zone"), std::int64_t{-3}, std::int64_t{7}}),
        "Valeur incorrecte de zone (-3 au lieu de 7)"},
-      {formatText("%4X|%-4d|%s", {std::int64_t{255}, std::int64_t{1}, std::string("a")}), "  FF|1   |a"},
+      {formatText("%4X|%-4d|%s", {std::int64_t{255}, std::int64_t{1}, std::string("a")}),
+       "  FF|1   |a"},
   };
   for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
