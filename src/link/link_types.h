@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "bus/identity.h"
+
 namespace zelbus {
 
 enum class TZelbusState { tsClosed, tsOpening, tsCreatingList, tsOpened, tsPaused };
@@ -26,14 +28,6 @@ inline std::string channelKey(int channel) {
 inline void addChannel(ChannelList& list, int channel, int value) {
   list.emplace(channelKey(channel), value);
 }
-
-// ID, Version and BufferSize that an instrument reports for a channel or address.
-struct Identity {
-  std::uint8_t id = 0;
-  std::uint8_t version = 0;
-  std::uint8_t bufferSize = 0;
-  bool operator==(const Identity&) const = default;
-};
 
 struct IdCacheEntry {
   bool valid = false;

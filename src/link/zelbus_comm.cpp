@@ -674,17 +674,20 @@ bool TZelbusComm::SingleInstrumentOnBus() const {
 
 // --- sub-channels ---
 
+std::optional<std::uint8_t> TZelbusComm::subChannelCode(TZelbusSocket* endpoint, int index,
+                                                        const char* noAnswer) {
+  if (endpoint) {
+    const auto code = sub_channel::codeOf(index);
+    if (!code) throw std::invalid_argument(endpoint->ErrInvalidSubchannelNo);
+    if (usable()) return code;
+  }
+  if (RaiseSubErrors) throw SubException(noAnswer);
+  return std::nullopt;
+}
+
 bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
-  if (!endpoint) {
-    if (RaiseSubErrors) throw SubException(kReadNoAnswer);
-    return false;
-  }
-  const auto code = sub_channel::codeOf(index);
-  if (!code) throw std::invalid_argument(endpoint->ErrInvalidSubchannelNo);
-  if (!usable()) {
-    if (RaiseSubErrors) throw SubException(kReadNoAnswer);
-    return false;
-  }
+  const auto code = subChannelCode(endpoint, index, kReadNoAnswer);
+  if (!code) return false;
   if (linkSettings().TraceListCreation)
     debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
   const int channel = endpoint->Channel();
@@ -700,16 +703,8 @@ bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
 }
 
 bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value) {
-  if (!endpoint) {
-    if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
-    return false;
-  }
-  const auto code = sub_channel::codeOf(index);
-  if (!code) throw std::invalid_argument(endpoint->ErrInvalidSubchannelNo);
-  if (!usable()) {
-    if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
-    return false;
-  }
+  const auto code = subChannelCode(endpoint, index, kWriteNoAnswer);
+  if (!code) return false;
   const int channel = endpoint->Channel();
   if (linkSettings().TraceListCreation) {
     debugText(fmt::format("SetSch Indice {}(0x{:x}) Value {}(0x{:x})", index, index, value, value));

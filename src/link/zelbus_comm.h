@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -226,6 +227,10 @@ class TZelbusComm {
   // the bus went silent, or RequestTimeout passed.
   void runRequest(const RequestStream& stream);
   bool usable() const { return linkUp_ && !paused_; }
+  // The code of a sub-channel request that can go on the bus; otherwise nothing, or the
+  // SubException `noAnswer` when RaiseSubErrors is set. A bad index raises its own text.
+  std::optional<std::uint8_t> subChannelCode(TZelbusSocket* endpoint, int index,
+                                             const char* noAnswer);
   void checkDriverVersion();
   // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
   void enterBusMode();

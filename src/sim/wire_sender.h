@@ -5,18 +5,10 @@
 #include <optional>
 
 #include "bus/bus_word.h"
+#include "bus/identity.h"
 #include "sim/wire.h"
 
 namespace zelbus::sim {
-
-// What a station answers to an identity query (0x1F1, then its channel or address).
-struct Identity {
-  std::uint8_t id = 0;
-  std::uint8_t version = 0;
-  std::uint8_t bufferSize = 0;
-
-  bool operator==(const Identity&) const = default;
-};
 
 // Follows the identity queries heard on the bus, for the displays that answer them.
 class IdentityQueries {
