@@ -67,13 +67,24 @@ RequestStream RequestStream::networkCommand(std::uint8_t ownAddress, std::uint8_
   return RequestStream().addSlotRequest(ownAddress, {command::kNetworkCommand, p1, p2, p3});
 }
 
-RequestStream RequestStream::talkerRegistration(
+RequestStream RequestStream::talkerData(
     std::uint8_t channel, std::uint16_t data,
     const std::array<std::uint16_t, kTalkerSubChannels>& subChannels) {
   RequestStream stream;
   stream.add(channel, RequestCode::kSelectSlot).addWord(data, RequestCode::kAppendToSlot);
   for (auto word : subChannels) stream.addWord(word, RequestCode::kAppendToSlot);
-  return stream.add(1, RequestCode::kArmSlot);
+  return stream;
+}
+
+RequestStream RequestStream::talkerRegistration(
+    std::uint8_t channel, std::uint16_t data,
+    const std::array<std::uint16_t, kTalkerSubChannels>& subChannels) {
+  return talkerData(channel, data, subChannels).add(1, RequestCode::kArmSlot);
+}
+
+RequestStream& RequestStream::append(const RequestStream& other) {
+  bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+  return *this;
 }
 
 RequestStream RequestStream::talkerRemoval(std::uint8_t channel) {

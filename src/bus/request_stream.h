@@ -44,9 +44,13 @@ class RequestStream {
                                        std::uint8_t code, std::uint16_t value);
   static RequestStream networkCommand(std::uint8_t ownAddress, std::uint8_t p1, std::uint8_t p2,
                                       std::uint8_t p3);
+  // The talker's slot contents; with arming, the slot comes into service.
+  static RequestStream talkerData(std::uint8_t channel, std::uint16_t data,
+                                  const std::array<std::uint16_t, kTalkerSubChannels>& subChannels);
   static RequestStream talkerRegistration(
       std::uint8_t channel, std::uint16_t data,
       const std::array<std::uint16_t, kTalkerSubChannels>& subChannels);
+  RequestStream& append(const RequestStream& other);
   static RequestStream talkerRemoval(std::uint8_t channel);
   // Raw bus bytes, all sent as data words (the bytes of an addressed data frame).
   static RequestStream dataBytes(std::span<const std::uint8_t> bytes);

@@ -51,6 +51,7 @@ TZelbusComm::TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports
 
 TZelbusComm::~TZelbusComm() {
   destroying_ = true;
+  for (auto& [key, endpoint] : sockets_) endpoint->forgetEngine();
   tickTimer_.setEnabled(false);
   if (player_) player_->setReceiveCallback(nullptr);
   comm_.setReceiveCallback(nullptr);
@@ -248,10 +249,38 @@ void TZelbusComm::registerTalkers() {
 
 void TZelbusComm::registerEndpoint(LinkEndpoint* endpoint) {
   sockets_.emplace_back(std::to_string(endpoint->channel()), endpoint);
+  indexEndpoints();
 }
 
 void TZelbusComm::unregisterEndpoint(LinkEndpoint* endpoint) {
   std::erase_if(sockets_, [&](const auto& entry) { return entry.second == endpoint; });
+  indexEndpoints();
+}
+
+void TZelbusComm::endpointChannelChanged(LinkEndpoint* endpoint) {
+  for (auto& [key, registered] : sockets_)
+    if (registered == endpoint) key = std::to_string(endpoint->channel());
+  indexEndpoints();
+}
+
+void TZelbusComm::indexEndpoints() {
+  for (auto& endpoints : byChannel_) endpoints.clear();
+  for (auto& [key, endpoint] : sockets_)
+    if (endpoint->channel() >= 0 && endpoint->channel() < static_cast<int>(byChannel_.size()))
+      byChannel_[endpoint->channel()].push_back(endpoint);
+}
+
+std::vector<LinkEndpoint*> TZelbusComm::SocketIndex() const {
+  std::vector<LinkEndpoint*> index;
+  for (const auto& [key, endpoint] : sockets_)
+    if (!endpoint->hidden()) index.push_back(endpoint);
+  return index;
+}
+
+LinkEndpoint* TZelbusComm::talkerFor(int channel) const {
+  for (const auto& [key, endpoint] : sockets_)
+    if (endpoint->isTalker() && endpoint->channel() == channel) return endpoint;
+  return nullptr;
 }
 
 // --- opening and closing ---
@@ -463,13 +492,34 @@ void TZelbusComm::DataReceived(const std::uint8_t* buffer, std::size_t length) {
       grafcets_.ListInstalledChannels(word, displayChannel_);
     }
     grafcets_.ListIdentities(word);
-    if (linkUp_ && !paused_ && !grafcets_.FListingInstalledChannels && !stopped_) {
-      for (auto& [key, endpoint] : sockets_) {
-        endpoint->parseSubChannel(word);
-        if (endpoint->isListener()) endpoint->parseData(word);
-      }
+    if (linkUp_ && !paused_ && !grafcets_.FListingInstalledChannels && !stopped_)
+      feedEndpoints(word);
+  }
+}
+
+void TZelbusComm::feedEndpoints(BusWord word) {
+  if (const auto seen = traffic_.feed(word)) {
+    // A code outside the table names no sub-channel: the value concerns nobody here.
+    if (const auto index = sub_channel::indexOf(seen->code)) {
+      for (auto* endpoint : byChannel_[seen->channel])
+        endpoint->subChannelSeen(seen->write, *index, seen->value);
+    } else {
+      debugText(
+          fmt::format("Code de sous-canal invalide : {} (canal {})", seen->code, seen->channel));
     }
   }
+  const auto feedListeners = [&](int channel) {
+    for (auto* endpoint : byChannel_[channel])
+      if (endpoint->isListener()) endpoint->parseData(word);
+  };
+  // Only the listeners of the channel polled last can be taking data words; a command word
+  // ends their reception and starts the one of its own channel.
+  if (word.isCommand()) {
+    const int previous = receivingChannel_;
+    receivingChannel_ = word.value();
+    if (previous >= 0 && previous != receivingChannel_) feedListeners(previous);
+  }
+  if (receivingChannel_ >= 0) feedListeners(receivingChannel_);
 }
 
 // --- watch ---
@@ -722,6 +772,29 @@ bool TZelbusComm::SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint
   if (!usable()) return false;
   runRequest(RequestStream::networkCommand(static_cast<std::uint8_t>(displayChannel_), p1, p2, p3));
   return TransportQuery(query::kNetworkCommandAcknowledged) != 0;
+}
+
+void TZelbusComm::PollListenerIDs() {
+  if (!usable() || channels_.empty()) return;
+  std::vector<int> channels;
+  for (const auto& [key, channel] : channels_) channels.push_back(channel);
+  std::size_t position = std::min(pollPosition_, channels.size() - 1);
+  const std::size_t count = std::min<std::size_t>(5, channels.size());
+  for (std::size_t i = 0; i < count; ++i, position = (position + 1) % channels.size()) {
+    const int channel = channels[position];
+    TZelbusListener* listener = nullptr;
+    for (auto& [key, endpoint] : sockets_)
+      if (endpoint->channel() == channel) {
+        listener = dynamic_cast<TZelbusListener*>(endpoint);
+        break;  // the first endpoint of the channel must be its listener
+      }
+    if (!listener || !listener->IdentityCounting()) continue;
+    listener->identity = {};
+    const bool failed = GetZelbusID(channel, listener->identity) != 0;
+    listener->countIdentityRequest(failed);
+    if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
+  }
+  pollPosition_ = position;
 }
 
 }  // namespace zelbus

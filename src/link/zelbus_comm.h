@@ -17,6 +17,7 @@
 #include "link/link_types.h"
 #include "link/my_comm32.h"
 #include "link/network_grafcets.h"
+#include "link/sub_channel_traffic.h"
 #include "link/transport_player.h"
 #include "platform/thread_timer.h"
 
@@ -183,10 +184,20 @@ class TZelbusComm {
   static constexpr const char* kReadNoAnswer = "Non réponse sous-canal en lecture";
   static constexpr const char* kWriteNoAnswer = "Non réponse sous-canal en écriture";
 
-  // Endpoints register and unregister themselves.
+  // Endpoints register and unregister themselves, and say when their channel changed.
   void registerEndpoint(LinkEndpoint* endpoint);
   void unregisterEndpoint(LinkEndpoint* endpoint);
+  void endpointChannelChanged(LinkEndpoint* endpoint);
+  // Every registered endpoint, keyed by its channel in decimal, in registration order.
   const std::vector<std::pair<std::string, LinkEndpoint*>>& Sockets() const { return sockets_; }
+  // The same without the internal companions: what the application looks endpoints up in.
+  std::vector<LinkEndpoint*> SocketIndex() const;
+  // The talker registered for a channel, if any.
+  LinkEndpoint* talkerFor(int channel) const;
+  // A master engine (the PC drives the bus) reads sub-channels itself and has no talkers.
+  virtual bool isFlashEngine() const { return false; }
+  // Asks the identities of the listeners of up to five channels, taking Channels round robin.
+  virtual void PollListenerIDs();
 
   Clock& clock() { return clock_; }
   Dispatcher& dispatcher() { return dispatcher_; }
@@ -236,6 +247,10 @@ class TZelbusComm {
   void enterBusMode();
   void attachSerialReceiver();
   void registerTalkers();
+  void indexEndpoints();
+  // Hands a bus word to the endpoints of the channels it concerns, as if each endpoint
+  // followed the whole bus itself, in registration order.
+  void feedEndpoints(BusWord word);
   void traceList(const std::string& text);
 
   Clock& clock_;
@@ -246,6 +261,10 @@ class TZelbusComm {
   std::string usbIdentifier_;
   TThreadTimer tickTimer_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
+  // The endpoints of each channel, in registration order.
+  std::array<std::vector<LinkEndpoint*>, 256> byChannel_;
+  SubChannelTraffic traffic_;
+  int receivingChannel_ = -1;  // the channel polled last, whose listeners take the data words
 };
 
 }  // namespace zelbus

@@ -1,6 +1,7 @@
 #include "sim/master_display.h"
 
 #include <algorithm>
+#include <set>
 
 namespace zelbus::sim {
 
@@ -53,7 +54,18 @@ void MasterDisplay::startCycle() {
     cycle_.push_back({address::kListCreation, false});
     for (int display : config_.displays) cycle_.push_back({display, false});
     for (int display : assigned_) cycle_.push_back({display, false});
-    for (int channel : config_.channels) cycle_.push_back({channel, false});
+    std::set<int> channels(config_.channels.begin(), config_.channels.end());
+    channels.insert(discovered_.begin(), discovered_.end());
+    for (int channel : channels) cycle_.push_back({channel, false});
+    // One more channel each cycle, in turn, finds the talkers that came since.
+    for (int tries = 0; tries < address::kLastChannel; ++tries) {
+      const int probe = sweep_;
+      sweep_ = sweep_ >= address::kLastChannel - 1 ? address::kFirstChannel : sweep_ + 1;
+      if (!polledEveryCycle(probe)) {
+        cycle_.push_back({probe, false});
+        break;
+      }
+    }
   }
   cyclePosition_ = 0;
   nextPoll();
@@ -65,8 +77,16 @@ void MasterDisplay::planEnumeration() {
   cycle_.push_back({command::kEnumerationStart, true});
   for (int a = address::kFirstDisplay; a <= address::kLastDisplay; ++a)
     cycle_.push_back({a, false});
-  for (int channel : config_.channels) cycle_.push_back({channel, false});
+  // Every channel: 238 is left out, its command word ends the enumeration.
+  for (int channel = address::kFirstChannel; channel < command::kEnumerationEnd; ++channel)
+    cycle_.push_back({channel, false});
   cycle_.push_back({command::kEnumerationEnd, true});
+}
+
+bool MasterDisplay::polledEveryCycle(int channel) const {
+  return std::find(config_.channels.begin(), config_.channels.end(), channel) !=
+             config_.channels.end() ||
+         discovered_.contains(channel);
 }
 
 void MasterDisplay::nextPoll() {
@@ -156,6 +176,7 @@ void MasterDisplay::onSymbol(const WireSymbol& symbol) {
       if (word.isData()) {
         const auto value = static_cast<std::uint16_t>(high_ << 8 | word.value());
         values_[polled_] = value;
+        discovered_.insert(polled_);
         if (OnChannelValue) OnChannelValue(polled_, value);
       }
       return waitSilence(Step::kQuiet);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "sim/wire_sender.h"
@@ -75,6 +76,7 @@ class MasterDisplay final : public WireSender {
   void startCycle();
   void planEnumeration();
   int freeDisplayAddress() const;
+  bool polledEveryCycle(int channel) const;
   bool addressTaken(int address) const;
 
   VirtualClock& clock_;
@@ -91,6 +93,8 @@ class MasterDisplay final : public WireSender {
   std::uint8_t high_ = 0;
   std::vector<int> assigned_;
   std::map<int, std::uint16_t> values_;
+  std::set<int> discovered_;  // channels that answered a poll
+  int sweep_ = address::kFirstChannel;
   std::uint64_t cycles_ = 0;
   std::uint64_t enumerations_ = 0;
   IdentityQueries identityQueries_;

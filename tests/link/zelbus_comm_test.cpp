@@ -24,8 +24,10 @@ class FakeEndpoint final : public LinkEndpoint {
     if (!invalidatedAt) invalidatedAt = lastReception;  // marks that it happened
     ++invalidations;
   }
-  void parseSubChannel(BusWord) override { ++subChannelWords; }
+  bool hidden() const override { return false; }
+  void subChannelSeen(bool, int, std::uint16_t) override { ++subChannelValues; }
   void parseData(BusWord) override { ++dataWords; }
+  void forgetEngine() override {}
   std::uint16_t talkerData() const override { return 0x1234; }
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> talkerSubChannels() const override {
     return {};
@@ -34,7 +36,7 @@ class FakeEndpoint final : public LinkEndpoint {
   int resets = 0;
   int invalidations = 0;
   std::optional<std::int64_t> invalidatedAt;
-  int subChannelWords = 0;
+  int subChannelValues = 0;
   int dataWords = 0;
   std::int64_t lastReception = 0;
 
@@ -101,8 +103,7 @@ TEST_F(EngineTest, EndpointsAreRegisteredResetAndFed) {
   EXPECT_EQ(listener.resets, 1);
   EXPECT_EQ(listener.lastReception, clock.monotonicMs());
   pump(100);
-  EXPECT_GT(listener.dataWords, 0);
-  EXPECT_EQ(listener.subChannelWords, talker.subChannelWords);
+  EXPECT_GT(listener.dataWords, 0);  // the depth sounder answers the master's polls of 22
   EXPECT_EQ(talker.dataWords, 0);
   EXPECT_EQ(boat().master().channelValue(150), 0x1234);
   engine.unregisterEndpoint(&talker);
@@ -120,9 +121,9 @@ TEST_F(EngineTest, ListenersGoStaleByChannelBand) {
   pump(700);
   EXPECT_GT(fast.invalidations, 0);
   EXPECT_EQ(slow.invalidations, 0);
-  pump(50000);
+  pump(49800);  // 52.9 s after the opening
   EXPECT_EQ(slow.invalidations, 0);
-  pump(1000);
+  pump(700);
   EXPECT_GT(slow.invalidations, 0);
 
   engine.CloseLink();

@@ -18,7 +18,8 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   ASSERT_EQ(boat.displays.size(), 1u);
   EXPECT_EQ(boat.displays[0].identity, (Identity{2, 11, 32}));
   // The talkers' and instruments' channels and the extra ones, in polling order.
-  EXPECT_EQ(boat.master.channels, (std::vector<int>{21, 22, 24, 25, 31, 32, 49, 58, 59, 60, 61, 92, 93, 110, 150}));
+  EXPECT_EQ(boat.master.channels,
+            (std::vector<int>{21, 22, 24, 25, 31, 32, 49, 58, 59, 60, 61, 92, 93, 110, 150}));
   ASSERT_EQ(boat.talkers.size(), 1u);
   EXPECT_EQ(boat.talkers[0].channel, 110);
   EXPECT_EQ(boat.talkers[0].value, 185);

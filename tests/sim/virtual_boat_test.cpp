@@ -67,7 +67,7 @@ TEST_F(VirtualBoatTest, StationObtainsAnAddressAndAnswersTheMastersPolls) {
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> subChannels{};
   ASSERT_TRUE(station().write(RequestStream::talkerRegistration(58, 0x03E8, subChannels).bytes()));
   const auto cycles = boat->master().cycles();
-  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() >= cycles + 2; }, 1000));
+  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() >= cycles + 2; }, 3000));
   EXPECT_EQ(boat->master().channelValue(58), 0x03E8);
   EXPECT_EQ(boat->master().channelValue(21), std::nullopt);  // nobody talks for 21
   EXPECT_EQ(boat->wire().collisions(), 0u);
@@ -93,7 +93,7 @@ TEST_F(BoatWithInstrumentsTest, InstrumentsAndDisplaysAnswerOnTheBoat) {
   EXPECT_EQ(boat->instrument(21)->name(), "Loch");
   EXPECT_EQ(boat->instrument(58), nullptr);
   const auto cycles = boat->master().cycles();
-  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() > cycles; }, 1000));
+  ASSERT_TRUE(runUntil([&] { return boat->master().cycles() > cycles; }, 3000));
   EXPECT_EQ(boat->master().channelValue(21), 1234);
 
   const int own = station().state().eofChar;
