@@ -10,5 +10,6 @@ void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
+void addWatchCommand(CLI::App& app);
 
 }  // namespace zelbus::cli

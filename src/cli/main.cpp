@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);
   zelbus::cli::addSubCommand(app);
+  zelbus::cli::addWatchCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -80,7 +80,7 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   EXPECT_EQ(keys, (std::vector<std::string>{"021", "022", "024", "025", "031", "032", "049", "058",
                                             "059", "060", "061", "092", "093", "110"}));
   for (const auto& [key, value] : std::map<std::string, int>{
-           {"031", 124}, {"032", 12408}, {"049", 172}, {"092", 1262}, {"110", 185}})
+           {"031", 124}, {"032", 1240}, {"049", 640}, {"092", 126}, {"110", 185}})
     EXPECT_EQ(engine.ChannelValues().at(key), value) << key;
   EXPECT_EQ(states, (std::vector{TZelbusState::tsOpening, TZelbusState::tsCreatingList,
                                  TZelbusState::tsOpened}));

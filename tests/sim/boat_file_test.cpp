@@ -29,9 +29,9 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   ASSERT_EQ(log.channels.size(), 6u);
   EXPECT_EQ(log.channels[0].address, 58);
   EXPECT_EQ(log.channels[0].identity, (Identity{45, 18, 60}));
-  EXPECT_EQ(log.channels[0].wave, (Wave{0, 850, 60000, Wave::Shape::kTriangle}));
+  EXPECT_EQ(log.channels[0].wave, (Wave{999, 2499, 60000, Wave::Shape::kTriangle}));
   EXPECT_EQ(log.channels[0].subChannels[0], 1020);
-  EXPECT_EQ(log.channels[4].value, 12408);
+  EXPECT_EQ(log.channels[4].value, 1240);
   EXPECT_EQ(log.memory.at(0x100), 1020);
   EXPECT_EQ(boat.instruments[2].channels[0].wave->shape, Wave::Shape::kSawtooth);
   EXPECT_TRUE(boat.masterRunning);

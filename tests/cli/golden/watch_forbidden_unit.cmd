@@ -1,0 +1,1 @@
+watch --port sim: --fast --unit Noeuds 61
