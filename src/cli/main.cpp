@@ -4,10 +4,16 @@
 #include <exception>
 
 #include "cli/commands.h"
+#include "usb/ftdi_object.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"zelbus : outil de maintenance du bus Zelbus"};
   app.require_subcommand(1);
+  std::string d2xxLibrary;
+  app.add_option(
+         "--ftd2xx", d2xxLibrary,
+         "Bibliothèque D2XX de l'interface USB (par défaut libzelftd2xx.so, ou $MAINTIX_FTD2XX)")
+      ->each([](const std::string& file) { zelbus::setD2xxLibrary(file); });
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);

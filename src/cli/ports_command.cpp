@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "driver/termios_port.h"
 #include "sim/virtual_boat_ports.h"
+#include "usb/ftdi_object.h"
 
 namespace zelbus::cli {
 
@@ -15,6 +16,8 @@ void addPortsCommand(CLI::App& app) {
       else
         fmt::print("{}\n", path);
     }
+    TFTDIObject library;
+    for (const auto& box : library.ListBoxes()) fmt::print("{}\n", box);
     fmt::print("{} (bateau virtuel de démonstration)\n", sim::VirtualBoatPorts::kPrefix);
   });
 }

@@ -6,6 +6,7 @@
 #include "link/zelbus_socket.h"
 #include "platform/logger.h"
 #include "platform/text_format.h"
+#include "usb/ftdi_object.h"
 
 namespace zelbus {
 

@@ -20,6 +20,7 @@
 #include "link/sub_channel_traffic.h"
 #include "link/transport_player.h"
 #include "platform/thread_timer.h"
+#include "usb/ftdi_object.h"
 
 namespace zelbus {
 
@@ -152,8 +153,11 @@ class TZelbusComm {
   virtual void SetBaudRate(std::uint32_t baud);
   bool LineLoopTest();
   std::string DriverVersion() const;
-  // The ports that can carry the bus, for the port selector.
+  // The ports that can carry the bus, for the port selector: the serial ports, then the USB
+  // boxes that the D2XX library lists.
   std::vector<std::string> Ports();
+  // The D2XX library of the USB transport.
+  std::string D2xxLibrary = defaultD2xxLibrary();
 
   // Reply values of the transport: 0, 0xFFFF and three zeros on failure.
   std::uint8_t ReadAssignedAddress();

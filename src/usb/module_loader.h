@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace zelbus {
+
+// The three primitives of binding a shared library at run time by file name.
+using LibraryHandle = void*;
+
+// Loads the library when the slot is empty; true when the slot holds one afterwards.
+bool LoadLibraryOnce(LibraryHandle& slot, const std::string& fileName);
+// Frees the library the slot holds, if any, and empties the slot.
+void ReleaseLibrary(LibraryHandle& slot);
+// The address of an exported name, or nullptr (also for an empty handle); `ok` becomes false
+// when the name is missing and never becomes true again.
+void* LookupSymbol(LibraryHandle library, const char* name, bool& ok);
+
+}  // namespace zelbus
