@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <charconv>
+#include <csignal>
 #include <stdexcept>
 
 #include "driver/termios_port.h"
@@ -36,6 +38,28 @@ void LinkSession::open() {
         port_);
   }
   engine_->OpenLink();
+}
+
+namespace {
+std::atomic<bool> interrupted = false;
+}
+
+void addRunOptions(CLI::App& command, RunOptions& options) {
+  command.add_option("--seconds", options.seconds, "Durée (0 : jusqu'à Ctrl-C)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 864000.0));
+  command.add_flag("--fast", options.fast,
+                   "Bateau virtuel : simule aussi vite que possible au lieu du temps réel");
+}
+
+void runUntilStopped(LinkSession& session, const RunOptions& options) {
+  interrupted = false;
+  const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
+  const std::int64_t deadline =
+      session.clock().monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
+  while (!interrupted && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
+    session.engine().PumpOnce();
+  std::signal(SIGINT, previous);
 }
 
 int parseNumber(const std::string& text, const std::string& what, int max) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "link/zelbus_comm.h"
 #include "sim/virtual_boat_ports.h"
 
@@ -35,6 +37,15 @@ class LinkSession {
   sim::VirtualBoat* boat_ = nullptr;
   std::unique_ptr<TZelbusComm> engine_;
 };
+
+// The options of the commands that stay on the bus: --seconds and --fast.
+struct RunOptions {
+  double seconds = 0;
+  bool fast = false;
+};
+void addRunOptions(CLI::App& command, RunOptions& options);
+// Runs the engine's message loop for the time asked, or until Ctrl-C.
+void runUntilStopped(LinkSession& session, const RunOptions& options);
 
 // A number given in decimal, as 0x… or with the "h" suffix; throws std::invalid_argument with
 // `what` in the text when it is not one within 0..max.

@@ -1,7 +1,5 @@
 #include <fmt/format.h>
 
-#include <atomic>
-#include <csignal>
 #include <memory>
 
 #include "cli/commands.h"
@@ -11,12 +9,9 @@ namespace zelbus::cli {
 
 namespace {
 
-std::atomic<bool> interrupted = false;
-
 struct ListenOptions {
   std::string port = "sim:";
-  double seconds = 0;
-  bool fast = false;
+  RunOptions run;
 };
 
 // Prints the bus as trace lines: a command word with the data words that follow it.
@@ -44,7 +39,7 @@ class TraceLines {
 };
 
 void listen(const ListenOptions& options) {
-  LinkSession session(options.port, !options.fast);
+  LinkSession session(options.port, !options.run.fast);
   session.open();
   TZelbusComm& engine = session.engine();
   fmt::print("adresse : {}\n", engine.DisplayChannel());
@@ -59,13 +54,7 @@ void listen(const ListenOptions& options) {
     fmt::print("liaison : le bus est silencieux\n");
   };
 
-  interrupted = false;
-  const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
-  const std::int64_t deadline =
-      session.clock().monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
-  while (!interrupted && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
-    engine.PumpOnce();
-  std::signal(SIGINT, previous);
+  runUntilStopped(session, options.run);
   trace.flush();
   engine.CloseLink();
   fmt::print("mots reçus : {}\n", trace.words());
@@ -82,11 +71,7 @@ void addListenCommand(CLI::App& app) {
       ->add_option("--port", options->port,
                    "Port : /dev/ttyS0, sim: (bateau de démonstration) ou sim:FICHIER")
       ->capture_default_str();
-  command->add_option("--seconds", options->seconds, "Durée d'écoute (0 : jusqu'à Ctrl-C)")
-      ->capture_default_str()
-      ->check(CLI::Range(0.0, 864000.0));
-  command->add_flag("--fast", options->fast,
-                    "Bateau virtuel : simule aussi vite que possible au lieu du temps réel");
+  addRunOptions(*command, options->run);
   command->callback([options] { listen(*options); });
 }
 

@@ -1,7 +1,5 @@
 #include <fmt/format.h>
 
-#include <atomic>
-#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -13,14 +11,11 @@ namespace zelbus::cli {
 
 namespace {
 
-std::atomic<bool> interrupted = false;
-
 struct WatchOptions {
   std::string port = "sim:";
   std::vector<std::string> channels;
   std::string unit;
-  double seconds = 0;
-  bool fast = false;
+  RunOptions run;
 };
 
 constexpr const char* kUnitNames[kUnitCount] = {
@@ -62,7 +57,7 @@ void watch(const WatchOptions& options) {
   const bool otherUnit = !options.unit.empty();
   const TZelbusUnit unit = otherUnit ? parseUnit(options.unit) : TZelbusUnit::tuNone;
 
-  LinkSession session(options.port, !options.fast);
+  LinkSession session(options.port, !options.run.fast);
   std::vector<std::unique_ptr<TZelbusListener>> listeners;
   const std::int64_t start = session.clock().monotonicMs();
   for (int channel : channels) {
@@ -85,13 +80,7 @@ void watch(const WatchOptions& options) {
   }
   session.open();
 
-  interrupted = false;
-  const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
-  const std::int64_t deadline =
-      session.clock().monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
-  while (!interrupted && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
-    session.engine().PumpOnce();
-  std::signal(SIGINT, previous);
+  runUntilStopped(session, options.run);
   for (auto& listener : listeners) listener->setZelbusComm(nullptr);
   session.engine().CloseLink();
 }
@@ -107,11 +96,7 @@ void addWatchCommand(CLI::App& app) {
   command->add_option("CHANNEL", options->channels, "Canaux à suivre (21..238)")->required();
   command->add_option("--unit", options->unit,
                       "Unité (tuNoeud, Noeuds, km/h, °C…) au lieu de celle du canal");
-  command->add_option("--seconds", options->seconds, "Durée (0 : jusqu'à Ctrl-C)")
-      ->capture_default_str()
-      ->check(CLI::Range(0.0, 864000.0));
-  command->add_flag("--fast", options->fast,
-                    "Bateau virtuel : simule aussi vite que possible au lieu du temps réel");
+  addRunOptions(*command, options->run);
   command->callback([options] { watch(*options); });
 }
 

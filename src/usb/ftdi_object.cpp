@@ -69,33 +69,39 @@ void TFTDIObject::UnbindLibrary() {
   entries_.fill(nullptr);
 }
 
-std::vector<std::string> TFTDIObject::ListBoxes() {
-  std::vector<std::string> names;
-  const bool wasBound = bound();
-  if (!wasBound && !BindLibrary()) return names;
+std::vector<TFTDIObject::DeviceInfo> TFTDIObject::DeviceList() {
+  std::vector<DeviceInfo> devices;
   DWORD count = 0;
-  if (ZELBUS_D2XX(FT_CreateDeviceInfoList)(&count) == FT_OK) {
-    const auto detail = ZELBUS_D2XX(FT_GetDeviceInfoDetail);
-    const auto same = [](const std::string& a, std::string_view b) {
-      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-             });
-    };
-    for (DWORD index = 0; index < count; ++index) {
-      DWORD flags = 0, type = 0, id = 0, location = 0;
-      char serialNumber[16] = {};
-      char description[64] = {};
-      FT_HANDLE handle = nullptr;
-      if (detail(index, &flags, &type, &id, &location, serialNumber, description, &handle) != FT_OK)
-        continue;
-      const std::string text = d2xxText(description, sizeof description);
-      const std::string serial = d2xxText(serialNumber, sizeof serialNumber);
-      if (same(text, "Zelbus USB Interface"))
-        names.push_back("Interface USB " + serial);
-      else if (same(text, "Box ozm"))
-        names.push_back("Box ozm " + serial);
-    }
+  if (!bound() || ZELBUS_D2XX(FT_CreateDeviceInfoList)(&count) != FT_OK) return devices;
+  const auto detail = ZELBUS_D2XX(FT_GetDeviceInfoDetail);
+  for (DWORD index = 0; index < count; ++index) {
+    DWORD flags = 0, type = 0, id = 0, location = 0;
+    char serialNumber[16] = {};
+    char description[64] = {};
+    FT_HANDLE handle = nullptr;
+    if (detail(index, &flags, &type, &id, &location, serialNumber, description, &handle) != FT_OK)
+      continue;
+    devices.push_back(
+        {d2xxText(serialNumber, sizeof serialNumber), d2xxText(description, sizeof description)});
+  }
+  return devices;
+}
+
+std::vector<std::string> TFTDIObject::ListBoxes() {
+  const bool wasBound = bound();
+  if (!wasBound && !BindLibrary()) return {};
+  const auto same = [](const std::string& a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::vector<std::string> names;
+  for (const auto& device : DeviceList()) {
+    if (same(device.description, "Zelbus USB Interface"))
+      names.push_back("Interface USB " + device.serialNumber);
+    else if (same(device.description, "Box ozm"))
+      names.push_back("Box ozm " + device.serialNumber);
   }
   if (!wasBound) UnbindLibrary();
   return names;

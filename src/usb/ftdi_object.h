@@ -45,6 +45,13 @@ class TFTDIObject {
   void UnbindLibrary();
   bool bound() const { return library_ != nullptr; }
 
+  struct DeviceInfo {
+    std::string serialNumber;
+    std::string description;
+  };
+  // The devices the bound library lists, in its order; empty while unbound.
+  std::vector<DeviceInfo> DeviceList();
+
   // The port names of the attached boxes: "Interface USB <serial>" for a Zelbus USB
   // Interface, "Box ozm <serial>" for a Box ozm; other devices are not listed.
   std::vector<std::string> ListBoxes();

@@ -239,20 +239,10 @@ std::uint32_t TFTDIPort::LibraryVersion() {
 }
 
 std::string TFTDIPort::GetDescriptionBySerial(const std::string& serial) {
-  if (!bound()) return {};
-  DWORD count = 0;
-  if (ZELBUS_D2XX(FT_CreateDeviceInfoList)(&count) != FT_OK || count == 0) return {};
-  const auto detail = ZELBUS_D2XX(FT_GetDeviceInfoDetail);
-  for (DWORD index = count; index-- > 0;) {
-    DWORD flags = 0, type = 0, id = 0, location = 0;
-    char serialNumber[16] = {};
-    char description[64] = {};
-    FT_HANDLE handle = nullptr;
-    if (detail(index, &flags, &type, &id, &location, serialNumber, description, &handle) != FT_OK)
-      continue;
-    if (d2xxText(serialNumber, sizeof serialNumber) == serial)
-      return d2xxText(description, sizeof description);
-  }
+  // From the last device listed to the first; the serial number must match exactly.
+  const auto devices = DeviceList();
+  for (auto it = devices.rbegin(); it != devices.rend(); ++it)
+    if (it->serialNumber == serial) return it->description;
   return {};
 }
 
