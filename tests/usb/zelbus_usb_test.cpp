@@ -1,0 +1,198 @@
+#include "usb/zelbus_usb.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "ftd2xx/sim/sim_device_model.h"
+#include "platform/virtual_clock.h"
+
+namespace zelbus {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A box whose answers the test writes: every request frame is recorded, and the answer for
+// its code (if any) comes back as a reply with that status and data.
+class ScriptedBox final : public d2xx_sim::SimDeviceModel {
+ public:
+  struct Script {
+    std::mutex mutex;
+    std::vector<std::pair<int, Bytes>> requests;
+    std::map<int, Bytes> answers;  // reply data, status byte first
+  };
+
+  ScriptedBox(d2xx_sim::SimHostPort& host, Script& script)
+      : SimDeviceModel(host), script_(script) {}
+
+  void onHostWrite(std::span<const std::uint8_t> bytes) override {
+    // Requests have no reply bit: take them apart by hand.
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    Bytes plain;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (pending_[i] == 0x7D && i + 1 < pending_.size()) {
+        plain.push_back(pending_[++i] ^ 0x20);
+      } else {
+        plain.push_back(pending_[i]);
+      }
+    }
+    if (plain.size() < 3 || plain.size() < plain[1] + 1u) return;
+    pending_.clear();
+    const int code = plain[2] & 0x3F;
+    Bytes data(plain.begin() + 3, plain.begin() + plain[1]);
+    std::optional<Bytes> answer;
+    {
+      std::lock_guard lock(script_.mutex);
+      script_.requests.emplace_back(plain[2], data);
+      if (auto it = script_.answers.find(code); it != script_.answers.end()) answer = it->second;
+    }
+    if (answer)
+      host().sendToHost(box_frame::encode(static_cast<std::uint8_t>(code | 0x80), *answer));
+  }
+
+ private:
+  Script& script_;
+  Bytes pending_;
+};
+
+class ZelbusUsbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
+    ASSERT_NE(library, nullptr);
+    setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
+        dlsym(library, "zelbusSimSetModelFactory"));
+    ASSERT_NE(setFactory, nullptr);
+    setFactory([this](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+      return std::make_unique<ScriptedBox>(host, script);
+    });
+    usb = std::make_unique<TZelbusUsb>(clock, dispatcher);
+    usb->port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
+    usb->DeviceID = "SIM00001";
+    usb->KeepAliveEnabled = false;
+    usb->setOpen(true);
+    ASSERT_TRUE(usb->Open());
+  }
+  void TearDown() override {
+    usb.reset();
+    setFactory(nullptr);
+    dlclose(library);
+  }
+  void answer(int code, Bytes data) {
+    std::lock_guard lock(script.mutex);
+    script.answers[code] = std::move(data);
+  }
+  std::vector<std::pair<int, Bytes>> requests() {
+    std::lock_guard lock(script.mutex);
+    return script.requests;
+  }
+
+  RealClock clock;
+  Dispatcher dispatcher{clock};
+  ScriptedBox::Script script;
+  void* library = nullptr;
+  void (*setFactory)(d2xx_sim::SimDeviceModelFactory) = nullptr;
+  std::unique_ptr<TZelbusUsb> usb;
+};
+
+TEST_F(ZelbusUsbTest, RepliesCarryTheirResults) {
+  answer(box_command::kReadSubChannel, {0x01, 0x12, 0x34});
+  answer(box_command::kGetUploadStatus, {0x01, 0xFF, 0x00});
+  answer(box_command::kReqChannelID, {0x01, 45, 18, 60});
+  std::uint16_t value = 0;
+  ASSERT_TRUE(usb->ReadSubChannel(58, 81, value));
+  EXPECT_EQ(value, 0x1234);
+  ASSERT_TRUE(usb->GetUploadStatus(value));
+  EXPECT_EQ(value, 255);
+  Identity identity;
+  ASSERT_TRUE(usb->ReqChannelID(58, identity));
+  EXPECT_EQ(identity, (Identity{45, 18, 60}));
+  EXPECT_EQ(requests()[0], (std::pair<int, Bytes>{0x47, {58, 81}}));
+  answer(box_command::kGetMode, {0x00, 3});  // refused: bit 0 clear
+  std::uint8_t mode = 0;
+  EXPECT_FALSE(usb->GetMode(mode));
+}
+
+TEST_F(ZelbusUsbTest, ForwardedRequestsFollowTheMode) {
+  answer(box_command::kSetMode, {0x01});
+  answer(box_command::kForwardValues, {0x01});
+  answer(box_command::kForwardPairs, {0x01});
+  const Bytes stream = {0x55, 0, 0x12, 0};
+  ASSERT_TRUE(usb->SetMode(4, 0x3A));
+  ASSERT_TRUE(usb->ForwardRequests(stream));
+  ASSERT_TRUE(usb->SetMode(1));
+  ASSERT_TRUE(usb->ForwardRequests(stream));
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0], (std::pair<int, Bytes>{0x4B, {4, 0x3A}}));
+  EXPECT_EQ(sent[1], (std::pair<int, Bytes>{0x48, {0x55, 0x12}}));
+  EXPECT_EQ(sent[3], (std::pair<int, Bytes>{0x49, {0x00, 0x55, 0x00, 0x12}}));
+}
+
+TEST_F(ZelbusUsbTest, LowBatteryIsToldOncePerChange) {
+  std::vector<bool> told;
+  usb->OnLowBattery = [&](TZelbusUsb&, bool low) { told.push_back(low); };
+  std::uint8_t flags = 0;
+  answer(box_command::kGetInterfaceFlags, {0x03, 0x00});
+  EXPECT_TRUE(usb->GetInterfaceFlags(flags));
+  EXPECT_TRUE(usb->GetInterfaceFlags(flags));
+  answer(box_command::kGetInterfaceFlags, {0x01, 0x00});
+  EXPECT_TRUE(usb->GetInterfaceFlags(flags));
+  dispatcher.drain();
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(usb->WarningVoltage());
+}
+
+TEST_F(ZelbusUsbTest, ForwardedTrafficReachesTheSinkAsBusWords) {
+  Bytes words;
+  usb->setFrameSink([&](const std::uint8_t* buffer, std::size_t length) {
+    words.insert(words.end(), buffer, buffer + length);
+  });
+  EXPECT_FALSE(usb->IsBusActive());
+  const Bytes traffic = box_frame::encode(0x20, Bytes{0xA1, 0x02});
+  usb->ReceiveData(traffic.data(), traffic.size());
+  EXPECT_EQ(words, (Bytes{0xA1, 0x01, 0x02, 0x00}));
+  EXPECT_TRUE(usb->IsBusActive());
+}
+
+TEST_F(ZelbusUsbTest, ClosedBoxRefusesEverything) {
+  usb->setOpen(false);
+  std::uint8_t mode = 0;
+  EXPECT_FALSE(usb->GetMode(mode));
+  EXPECT_TRUE(requests().empty());
+  const Bytes huge(TZelbusUsb::kOversizeChunk, 0);
+  EXPECT_THROW(usb->ReceiveData(huge.data(), huge.size()), std::runtime_error);
+}
+
+TEST(ZelbusUsbTimeOuts, IdentityWaitsLongerForDisplays) {
+  void* library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
+  ASSERT_NE(library, nullptr);
+  const auto setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
+      dlsym(library, "zelbusSimSetModelFactory"));
+  ScriptedBox::Script silent;  // answers nothing
+  setFactory([&](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+    return std::make_unique<ScriptedBox>(host, silent);
+  });
+  {
+    VirtualClock clock;
+    Dispatcher dispatcher(clock);
+    TZelbusUsb usb(clock, dispatcher);
+    usb.port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
+    usb.DeviceID = "SIM00002";
+    usb.KeepAliveEnabled = false;
+    usb.setOpen(true);
+    ASSERT_TRUE(usb.Open());
+    for (const auto& [channel, waited] : {std::pair{10, 3000}, std::pair{11, 500}}) {
+      const std::int64_t start = clock.monotonicMs();
+      Identity identity;
+      EXPECT_FALSE(usb.ReqChannelID(static_cast<std::uint8_t>(channel), identity));
+      EXPECT_EQ(clock.monotonicMs() - start, waited) << channel;
+    }
+  }
+  setFactory(nullptr);
+  dlclose(library);
+}
+
+}  // namespace
+}  // namespace zelbus
