@@ -15,6 +15,12 @@ namespace {
 constexpr int kTickIntervalMs = 500;
 constexpr std::int64_t kWriteRetryMs = 1000;  // a write refused this long: the port is gone
 constexpr std::int64_t kMasterSettleMs = 1000;
+constexpr std::uint8_t kBootLoaderMode = 5;
+constexpr std::uint8_t kListCreationRunning = 0x01;  // box interface flags
+constexpr std::uint8_t kSubChannelWritePending = 0x04;
+constexpr std::int64_t kWritePendingMs = 1500;
+constexpr std::uint8_t kBoxId = 45;
+constexpr std::uint8_t kBoxBufferSize = 60;
 constexpr const char* kUsbDriverVersion = "2.0.1.0";
 constexpr std::uint8_t kBaudChangeXonChar = 97;  // two equal characters would be refused
 constexpr std::uint8_t kBaudChangeXoffChar = 98;
@@ -42,6 +48,7 @@ TZelbusComm::TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports
       dispatcher_(dispatcher),
       ports_(ports),
       comm_(dispatcher, ports),
+      usb_(clock, dispatcher),
       tickTimer_(clock, dispatcher) {
   comm_.Parity = ControlBlock::kEvenParity;
   addChannel(dispChannels_, address::kMaster, address::kMaster);
@@ -56,6 +63,7 @@ TZelbusComm::~TZelbusComm() {
   tickTimer_.setEnabled(false);
   if (player_) player_->setReceiveCallback(nullptr);
   comm_.setReceiveCallback(nullptr);
+  usb_.setFrameSink(nullptr);
 }
 
 std::string TZelbusComm::ErrLinkAlreadyOpened() const {
@@ -97,7 +105,10 @@ void TZelbusComm::SendRequest(const RequestStream& stream) {
     player_->sendRequest(stream.bytes());
     return;
   }
-  if (isUsb_) throw ECommsError(ErrUsb);
+  if (isUsb_) {
+    usb_.ForwardRequests(stream.bytes());
+    return;
+  }
   // A full transmit queue drains within a few bus symbols; a port that refuses for a whole
   // second has gone away.
   const std::int64_t deadline = clock_.monotonicMs() + kWriteRetryMs;
@@ -158,12 +169,14 @@ Identity TZelbusComm::ReadIdentity() {
 }
 
 void TZelbusComm::PumpOnce() {
-  if (player_)
+  if (player_) {
     player_->step();
-  else if (isUsb_)
-    dispatcher_.drain();
-  else
+  } else if (isUsb_) {
+    // Everything pending at once; a millisecond's rest when nothing was, not to spin.
+    if (!dispatcher_.drain()) clock_.sleepMs(1);
+  } else {
     dispatcher_.PumpOnce();
+  }
 }
 
 template <typename Condition>
@@ -177,7 +190,13 @@ bool TZelbusComm::waitUntil(Condition condition) {
 }
 
 bool TZelbusComm::LinkAlive() {
-  return !TransportQuery(query::kSilence);
+  return usbActive() ? usb_.IsBusActive() : !TransportQuery(query::kSilence);
+}
+
+std::uint8_t TZelbusComm::BoxVersion() {
+  std::uint8_t major = 0, minor = 0;
+  if (!usb_.GetVersion(major, minor)) return 0;
+  return static_cast<std::uint8_t>(major * 10 + minor);
 }
 
 void TZelbusComm::attachSerialReceiver() {
@@ -191,10 +210,14 @@ void TZelbusComm::AttachPlayer(TransportPlayer* player) {
   if (player_) {
     isUsb_ = false;
     comm_.setReceiveCallback(nullptr);
+    usb_.setFrameSink(nullptr);
     player_->setEngine(this);
     player_->setReceiveCallback(
         [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
-  } else if (!isUsb_) {
+  } else if (isUsb_) {
+    usb_.setFrameSink(
+        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
+  } else {
     attachSerialReceiver();
   }
   if (OnChangeState) OnChangeState(*this, state_);
@@ -241,11 +264,20 @@ void TZelbusComm::stampListeners() {
 }
 
 void TZelbusComm::registerTalkers() {
-  for (auto& [key, endpoint] : sockets_)
-    if (endpoint->isTalker())
-      SendRequest(RequestStream::talkerRegistration(static_cast<std::uint8_t>(endpoint->channel()),
-                                                    endpoint->talkerData(),
+  for (auto& [key, endpoint] : sockets_) {
+    if (!endpoint->isTalker()) continue;
+    const auto channel = static_cast<std::uint8_t>(endpoint->channel());
+    if (usbActive()) {
+      usb_.SetChannelData(channel, endpoint->talkerData());
+      const auto subChannels = endpoint->talkerSubChannels();
+      for (std::size_t i = 0; i < subChannels.size(); ++i)
+        usb_.SetChannelSub(channel, static_cast<std::uint8_t>(i), subChannels[i]);
+      usb_.SetChannelState(channel, 1);
+    } else {
+      SendRequest(RequestStream::talkerRegistration(channel, endpoint->talkerData(),
                                                     endpoint->talkerSubChannels()));
+    }
+  }
 }
 
 void TZelbusComm::registerEndpoint(LinkEndpoint* endpoint) {
@@ -289,10 +321,56 @@ LinkEndpoint* TZelbusComm::talkerFor(int channel) const {
 bool TZelbusComm::openTransport() {
   if (player_) return player_->open();
   if (KeepTransport) return true;
-  // The USB box transport is not part of this build: say so rather than pretend.
-  if (isUsb_) throw ECommsError(ErrUsb);
+  if (isUsb_) {
+    comm_.setReceiveCallback(nullptr);
+    usb_.setFrameSink(
+        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
+    usb_.port().FT_DLL_Name = D2xxLibrary;
+    usb_.DeviceID = usbIdentifier_;
+    usb_.setOpen(true);
+    return usb_.Open();
+  }
+  usb_.setFrameSink(nullptr);
   attachSerialReceiver();
   return comm_.open();
+}
+
+void TZelbusComm::requireUsbMode(std::uint8_t mode, const std::string& error) {
+  if (usb_.SetMode(mode)) return;
+  CloseLink();
+  throw ECommsError(error);
+}
+
+void TZelbusComm::openUsbSlave() {
+  grafcets_.resetDisplayStep();
+  dispChannels_.clear();
+  addChannel(dispChannels_, address::kMaster, address::kMaster);
+  grafcets_.startListing();
+  listening_ = true;
+  displayChannel_ = -1;  // the box is being asked
+  std::uint8_t mode = 0;
+  if (usb_.GetMode(mode) && mode != 0) {
+    usb_.SetMode(0);
+    clock_.sleepMs(1000);
+  }
+  usb_.SetMode(1);
+  requireUsbMode(UsbMasterRequest ? 6 : 3, ErrUsbModeSlave);
+  for (int i = 0; i < 10; ++i) {
+    PumpOnce();
+    clock_.sleepMs(10);
+  }
+  const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
+  while (clock_.monotonicMs() < deadline) {
+    std::uint8_t address = 0;
+    if (usb_.GetSlaveAddress(address) && address != 0) {
+      displayChannel_ = address;
+      debugText(fmt::format("GetSlaveAddress retourne {}", address));
+    }
+    clock_.sleepMs(10);
+    PumpOnce();
+    if (displayChannel_ != 0 && displayChannel_ != -1) break;
+  }
+  debugText(fmt::format("Sortie de boucle GetSlaveAddress avec {}", displayChannel_));
 }
 
 void TZelbusComm::checkDriverVersion() {
@@ -333,17 +411,23 @@ bool TZelbusComm::OpenLink() {
     stopped_ = false;
     if (!KeepTransport) displayChannel_ = 0;
 
-    if (!player_ && !KeepTransport) enterBusMode();
-    grafcets_.resetDisplayStep();
-    dispChannels_.clear();
-    addChannel(dispChannels_, address::kMaster, address::kMaster);
-    // A listing left half-way by an earlier opening must not carry on into this one.
-    grafcets_.startListing();
-    listening_ = true;
+    if (usbActive()) {
+      openUsbSlave();
+    } else {
+      if (!player_ && !KeepTransport) enterBusMode();
+      grafcets_.resetDisplayStep();
+      dispChannels_.clear();
+      addChannel(dispChannels_, address::kMaster, address::kMaster);
+      // A listing left half-way by an earlier opening must not carry on into this one.
+      grafcets_.startListing();
+      listening_ = true;
+    }
 
     registerTalkers();
 
-    if (KeepTransport) {
+    if (usbActive()) {
+      // The box obtained its address itself.
+    } else if (KeepTransport) {
       TransportQuery(query::kClearListCreationFinished);
       SendRequest(RequestStream::listCreation());
       waitUntil([&] { return TransportQuery(query::kListCreationFinished) != 0; });
@@ -375,6 +459,7 @@ bool TZelbusComm::OpenLink() {
     } else {
       KeepTransport = false;
       CloseLink();
+      if (usbActive()) throw ECommsError(ErrNotOpened);
     }
   } catch (...) {
     if (linkUp_) {
@@ -407,6 +492,7 @@ bool TZelbusComm::OpenMaster() {
       SetState(TZelbusState::tsClosed);
       return false;
     }
+    if (usbActive()) openUsbMaster();
     paused_ = false;
     linkUp_ = false;
     channels_.clear();
@@ -415,11 +501,12 @@ bool TZelbusComm::OpenMaster() {
     stopped_ = false;
     if (!KeepTransport) {
       displayChannel_ = 0;
-      if (!player_) enterBusMode();
+      if (!player_ && !isUsb_) enterBusMode();
     }
     clock_.sleepMs(kMasterSettleMs);
     listening_ = true;
-    if (!player_) SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
+    if (!player_ && !isUsb_)
+      SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
   } catch (...) {
     SetState(TZelbusState::tsClosed);
     throw;
@@ -430,6 +517,31 @@ bool TZelbusComm::OpenMaster() {
   return true;
 }
 
+void TZelbusComm::openUsbMaster() {
+  isUsbInBoot_ = false;
+  usb_.RestartInterface();
+  clock_.sleepMs(500);
+  std::uint8_t mode = 0;
+  if (!usb_.GetMode(mode)) {
+    CloseLink();
+    throw ECommsError(ErrUsb);
+  }
+  if (mode != kBootLoaderMode) {
+    requireUsbMode(1, ErrUsbModeSlave);
+    return;
+  }
+  // The box runs its boot loader: it is the one programmable slave, at address 0.
+  displayChannel_ = 0;
+  flashSlaves_.clear();
+  Identity identity;
+  if (!usb_.GetIdentity(identity)) identity = {kBoxId, BoxVersion(), kBoxBufferSize};
+  flashSlaves_["0"] = {address::kListCreation, identity};
+  dispChannels_.clear();
+  channels_.clear();
+  channelValues_.clear();
+  isUsbInBoot_ = true;
+}
+
 void TZelbusComm::CloseLink() {
   stopped_ = true;
   tickTimer_.setEnabled(false);
@@ -437,6 +549,10 @@ void TZelbusComm::CloseLink() {
   mode_ = TZelbusMode::ttSlave;
   if (player_) {
     if (!destroying_) player_->close();
+  } else if (isUsb_) {
+    if (usb_.Open()) usb_.SetMode(0);
+    usb_.setOpen(false);
+    usb_.setFrameSink(nullptr);
   } else if (!KeepTransport) {
     comm_.close();
     comm_.setReceiveCallback(nullptr);
@@ -455,10 +571,18 @@ void TZelbusComm::CreateList() {
   dispChannels_.clear();
   addChannel(dispChannels_, address::kMaster, address::kMaster);
   grafcets_.startListing();
-  TransportQuery(query::kClearListCreationFinished);
-  SendRequest(RequestStream::listCreation());
-  SetState(TZelbusState::tsCreatingList);
-  waitUntil([&] { return TransportQuery(query::kListCreationFinished) != 0; });
+  if (usbActive()) {
+    usb_.RequestListCreation();
+    waitUntil([&] {
+      std::uint8_t flags = 0;
+      return usb_.GetInterfaceFlags(flags) && !(flags & kListCreationRunning);
+    });
+  } else {
+    TransportQuery(query::kClearListCreationFinished);
+    SendRequest(RequestStream::listCreation());
+    SetState(TZelbusState::tsCreatingList);
+    waitUntil([&] { return TransportQuery(query::kListCreationFinished) != 0; });
+  }
   waitUntil([&] { return !grafcets_.FListingInstalledChannels; });
   stampListeners();
   SetState(TZelbusState::tsOpened);
@@ -601,7 +725,25 @@ int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
     return 0;
   }
   int result = 1;
-  if (usable()) {
+  if (usable() && usbActive()) {
+    debugText(fmt::format("Demande ID pour canal {}", channel));
+    const auto asked = static_cast<std::uint8_t>(channel);
+    bool answered = usb_.ReqChannelID(asked, identity);
+    if (!answered) {
+      for (const std::int64_t end = clock_.monotonicMs() + 15; clock_.monotonicMs() < end;)
+        PumpOnce();
+      answered = usb_.ReqChannelID(asked, identity);
+    }
+    if (answered) {
+      debugText(
+          fmt::format("Demande ID réponse pour canal {} : ID = {}, Version = {}, BufferSize = {}",
+                      channel, identity.id, identity.version, identity.bufferSize));
+      idCache_[channel] = {true, identity};
+      result = 0;
+    } else {
+      debugText("Demande ID sans réponse");
+    }
+  } else if (usable()) {
     runRequest(RequestStream::identityQuery(static_cast<std::uint8_t>(displayChannel_),
                                             static_cast<std::uint8_t>(channel)));
     if (TransportQuery(query::kIdentityAvailable)) {
@@ -742,11 +884,19 @@ bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
   if (linkSettings().TraceListCreation)
     debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
   const int channel = endpoint->Channel();
-  runRequest(RequestStream::subChannelRead(static_cast<std::uint8_t>(displayChannel_),
-                                           static_cast<std::uint8_t>(channel), *code));
-  if (TransportQuery(query::kReadReplyAvailable)) {
-    endpoint->subChannelSlot(index) = ReadSubChannelValue();
-    return true;
+  if (usbActive()) {
+    std::uint16_t value = 0;
+    if (usb_.ReadSubChannel(static_cast<std::uint8_t>(channel), *code, value)) {
+      endpoint->subChannelSlot(index) = value;
+      return true;
+    }
+  } else {
+    runRequest(RequestStream::subChannelRead(static_cast<std::uint8_t>(displayChannel_),
+                                             static_cast<std::uint8_t>(channel), *code));
+    if (TransportQuery(query::kReadReplyAvailable)) {
+      endpoint->subChannelSlot(index) = ReadSubChannelValue();
+      return true;
+    }
   }
   if (RaiseSubErrors) throw SubException(kReadNoAnswer);
   endpoint->subChannelSlot(index) = sub_channel::kUnknown;
@@ -762,15 +912,31 @@ bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value
     debugText(fmt::format("channel {}(0x{:x}) Subindex {}(0x{:x}) Indice {}(0x{:x})", channel,
                           channel, *code, *code, index, index));
   }
-  runRequest(RequestStream::subChannelWrite(static_cast<std::uint8_t>(displayChannel_),
-                                            static_cast<std::uint8_t>(channel), *code, value));
-  if (TransportQuery(query::kWriteAcknowledged)) return true;
+  if (usbActive()) {
+    const bool written = usb_.WriteSubChannel(static_cast<std::uint8_t>(channel), *code, value);
+    // The box writes on its bus after answering: wait until it says it is done.
+    std::uint8_t flags = 0;
+    for (const std::int64_t end = clock_.monotonicMs() + kWritePendingMs;
+         clock_.monotonicMs() < end;) {
+      if (!usb_.GetInterfaceFlags(flags) || !(flags & kSubChannelWritePending)) break;
+      PumpOnce();
+    }
+    debugText(fmt::format("WriteSub : flag = {}", (flags & kSubChannelWritePending) ? 1 : 0));
+    std::uint8_t mode = 0;
+    if (usb_.GetMode(mode)) debugText(fmt::format("Mode OKA = {}", mode));
+    if (written) return true;
+  } else {
+    runRequest(RequestStream::subChannelWrite(static_cast<std::uint8_t>(displayChannel_),
+                                              static_cast<std::uint8_t>(channel), *code, value));
+    if (TransportQuery(query::kWriteAcknowledged)) return true;
+  }
   if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
   return false;
 }
 
 bool TZelbusComm::SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
-  if (!usable()) return false;
+  // The box has a command of its own for this.
+  if (!usable() || usbActive()) return false;
   runRequest(RequestStream::networkCommand(static_cast<std::uint8_t>(displayChannel_), p1, p2, p3));
   return TransportQuery(query::kNetworkCommandAcknowledged) != 0;
 }

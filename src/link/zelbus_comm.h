@@ -21,6 +21,7 @@
 #include "link/transport_player.h"
 #include "platform/thread_timer.h"
 #include "usb/ftdi_object.h"
+#include "usb/zelbus_usb.h"
 
 namespace zelbus {
 
@@ -97,6 +98,8 @@ class TZelbusComm {
   int FEnumNet() const { return grafcets_.FEnumNet; }
 
   bool KeepTransport = false;
+  // The user asked for the PC as bus master through the USB box (mode 6 at opening).
+  bool UsbMasterRequest = false;
   bool StaleExpiry = true;
   bool RaiseSubErrors = false;
 
@@ -132,6 +135,7 @@ class TZelbusComm {
   std::string ErrUsb = "Impossible de communiquer avec l'interface Zelbus USB";
   // A port that takes no more requests (unplugged, or its queue stuck).
   std::string ErrPortGone = "Le port de communication ne répond plus";
+  std::string ErrUsbMaster = "Impossible de basculer l'Interface USB en maitre";
 
   // The serial transport's texts, empty while the USB box is selected.
   std::string ErrLinkAlreadyOpened() const;
@@ -158,6 +162,12 @@ class TZelbusComm {
   std::vector<std::string> Ports();
   // The D2XX library of the USB transport.
   std::string D2xxLibrary = defaultD2xxLibrary();
+
+  // The USB box's firmware version as major × 10 + minor (0 when it does not answer), and its
+  // low-battery state (false on the serial transport).
+  std::uint8_t BoxVersion();
+  bool BoxLowBattery() const { return isUsb_ && usb_.lowBattery(); }
+  TZelbusUsb& usbTransport() { return usb_; }
 
   // Reply values of the transport: 0, 0xFFFF and three zeros on failure.
   std::uint8_t ReadAssignedAddress();
@@ -247,6 +257,13 @@ class TZelbusComm {
   std::optional<std::uint8_t> subChannelCode(TZelbusSocket* endpoint, int index,
                                              const char* noAnswer);
   void checkDriverVersion();
+  bool usbActive() const { return isUsb_ && !player_; }
+  // Opening step of the box: its modes, then the address it obtained on the bus.
+  void openUsbSlave();
+  // Opening as master through the box: its boot loader, or mode 1.
+  void openUsbMaster();
+  // The box's mode change that must succeed, else the link closes with `error`.
+  void requireUsbMode(std::uint8_t mode, const std::string& error);
   // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
   void enterBusMode();
   void attachSerialReceiver();
@@ -261,6 +278,7 @@ class TZelbusComm {
   Dispatcher& dispatcher_;
   PortOpener& ports_;
   TMyComm32 comm_;
+  TZelbusUsb usb_;
   TransportPlayer* player_ = nullptr;
   std::string usbIdentifier_;
   TThreadTimer tickTimer_;

@@ -333,14 +333,20 @@ TEST(EngineOpeningErrors, OlderDriverIsRefusedBeforeAnythingOpens) {
   EXPECT_EQ(rig.ports.boat("sim:"), nullptr);  // nothing was opened
 }
 
-TEST(EngineOpeningErrors, UsbBoxIsNotPartOfThisTransport) {
+TEST(EngineOpeningErrors, UsbBoxThatCannotBeOpened) {
   EngineRig<sim::VirtualBoatPorts> rig;
   auto& engine = rig.engine;
   engine.SetCommPort("Interface USB FT1234");
   EXPECT_TRUE(engine.IsUSB());
   EXPECT_EQ(engine.CommPort(), "FT1234");
   EXPECT_EQ(engine.ErrOpeningPort(), "");
-  EXPECT_THROW(engine.OpenLink(), ECommsError);
+  engine.D2xxLibrary = "/no/such/libftd2xx.so";
+  try {
+    engine.OpenLink();
+    FAIL();
+  } catch (const ECommsError& e) {
+    EXPECT_STREQ(e.what(), "Obtention d'adresse afficheur impossible (Création de liste)");
+  }
   EXPECT_EQ(engine.State(), TZelbusState::tsClosed);
 }
 

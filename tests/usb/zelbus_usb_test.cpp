@@ -5,56 +5,15 @@
 
 #include <mutex>
 
-#include "ftd2xx/sim/sim_device_model.h"
 #include "platform/virtual_clock.h"
+#include "support/scripted_box.h"
 
 namespace zelbus {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A box whose answers the test writes: every request frame is recorded, and the answer for
-// its code (if any) comes back as a reply with that status and data.
-class ScriptedBox final : public d2xx_sim::SimDeviceModel {
- public:
-  struct Script {
-    std::mutex mutex;
-    std::vector<std::pair<int, Bytes>> requests;
-    std::map<int, Bytes> answers;  // reply data, status byte first
-  };
-
-  ScriptedBox(d2xx_sim::SimHostPort& host, Script& script)
-      : SimDeviceModel(host), script_(script) {}
-
-  void onHostWrite(std::span<const std::uint8_t> bytes) override {
-    // Requests have no reply bit: take them apart by hand.
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    Bytes plain;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (pending_[i] == 0x7D && i + 1 < pending_.size()) {
-        plain.push_back(pending_[++i] ^ 0x20);
-      } else {
-        plain.push_back(pending_[i]);
-      }
-    }
-    if (plain.size() < 3 || plain.size() < plain[1] + 1u) return;
-    pending_.clear();
-    const int code = plain[2] & 0x3F;
-    Bytes data(plain.begin() + 3, plain.begin() + plain[1]);
-    std::optional<Bytes> answer;
-    {
-      std::lock_guard lock(script_.mutex);
-      script_.requests.emplace_back(plain[2], data);
-      if (auto it = script_.answers.find(code); it != script_.answers.end()) answer = it->second;
-    }
-    if (answer)
-      host().sendToHost(box_frame::encode(static_cast<std::uint8_t>(code | 0x80), *answer));
-  }
-
- private:
-  Script& script_;
-  Bytes pending_;
-};
+using testing::ScriptedBox;
 
 class ZelbusUsbTest : public ::testing::Test {
  protected:
@@ -81,7 +40,11 @@ class ZelbusUsbTest : public ::testing::Test {
   }
   void answer(int code, Bytes data) {
     std::lock_guard lock(script.mutex);
-    script.answers[code] = std::move(data);
+    answers[code] = std::move(data);
+    script.answer = [this](int asked, const Bytes&) -> std::optional<Bytes> {
+      if (auto it = answers.find(asked); it != answers.end()) return it->second;
+      return std::nullopt;
+    };
   }
   std::vector<std::pair<int, Bytes>> requests() {
     std::lock_guard lock(script.mutex);
@@ -91,6 +54,7 @@ class ZelbusUsbTest : public ::testing::Test {
   RealClock clock;
   Dispatcher dispatcher{clock};
   ScriptedBox::Script script;
+  std::map<int, Bytes> answers;
   void* library = nullptr;
   void (*setFactory)(d2xx_sim::SimDeviceModelFactory) = nullptr;
   std::unique_ptr<TZelbusUsb> usb;

@@ -1,0 +1,138 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "link/zelbus_comm.h"
+#include "link/zelbus_socket.h"
+#include "sim/virtual_boat_ports.h"
+#include "support/scripted_box.h"
+
+namespace zelbus {
+namespace {
+
+using testing::ScriptedBox;
+using Bytes = std::vector<std::uint8_t>;
+
+// The engine on a simulated USB box that the test scripts.
+class EngineUsbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
+    ASSERT_NE(library, nullptr);
+    setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
+        dlsym(library, "zelbusSimSetModelFactory"));
+    setFactory([this](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+      return std::make_unique<ScriptedBox>(host, box);
+    });
+    engine = std::make_unique<TZelbusComm>(clock, dispatcher, ports);
+    engine->D2xxLibrary = ZELFTD2XX_SIM_PATH;
+    engine->SetCommPort("Interface USB SIM00001");
+  }
+  void TearDown() override {
+    engine.reset();
+    setFactory(nullptr);
+    dlclose(library);
+  }
+  // A box that accepts everything, answers `mode` to GetMode and `address` as its slave
+  // address, with `extra` answers by code.
+  void script(std::uint8_t mode, std::uint8_t address, std::map<int, Bytes> extra = {}) {
+    std::lock_guard lock(box.mutex);
+    box.answer = [=, this](int code, const Bytes& data) -> std::optional<Bytes> {
+      if (auto it = extra.find(code); it != extra.end()) return it->second;
+      if (code == 11 && !data.empty() && data[0] == refusedMode) return Bytes{0x00};
+      if (code == 20) return std::nullopt;  // a restarting box answers nothing
+      if (code == 12) return Bytes{0x01, mode};
+      if (code == 17) return Bytes{0x01, address};
+      return Bytes{0x01};
+    };
+  }
+
+  RealClock clock;
+  Dispatcher dispatcher{clock};
+  SystemPortOpener ports{clock};
+  ScriptedBox::Script box;
+  int refusedMode = -1;
+  void* library = nullptr;
+  void (*setFactory)(d2xx_sim::SimDeviceModelFactory) = nullptr;
+  std::unique_ptr<TZelbusComm> engine;
+};
+
+TEST_F(EngineUsbTest, OpenLinkTakesTheBoxsAddressAndFollowsTheListing) {
+  script(0, 2);
+  // The box forwards an enumeration once it has its address.
+  {
+    std::lock_guard lock(box.mutex);
+    box.after[17] = {
+        50,
+        {box_frame::encode(0x20, Bytes{0xF0}), box_frame::encode(0x20, Bytes{0x02, 0x00, 0x00}),
+         box_frame::encode(0x20, Bytes{0x3A, 0x03, 0xE8}), box_frame::encode(0x20, Bytes{0xEE})}};
+  }
+  ASSERT_TRUE(engine->OpenLink());
+  EXPECT_EQ(engine->State(), TZelbusState::tsOpened);
+  EXPECT_EQ(engine->DisplayChannel(), 2);
+  EXPECT_EQ(engine->DispChannels(), (ChannelList{{"001", 1}, {"002", 2}}));
+  EXPECT_EQ(engine->ChannelValues(), (ChannelList{{"058", 0x03E8}}));
+  EXPECT_TRUE(engine->LinkAlive());
+  // Pausing asks the box nothing and leaves the link as it was.
+  engine->setPaused(true);
+  EXPECT_FALSE(engine->Paused());
+  EXPECT_EQ(engine->State(), TZelbusState::tsOpened);
+  engine->CloseLink();
+  std::lock_guard lock(box.mutex);
+  // Mode 1, then 3 (slave), at the opening; mode 0 at the close.
+  std::vector<Bytes> modes;
+  for (const auto& [command, data] : box.requests)
+    if ((command & 0x3F) == 11) modes.push_back(data);
+  EXPECT_EQ(modes, (std::vector<Bytes>{{1}, {3}, {0}}));
+}
+
+TEST_F(EngineUsbTest, BoxRefusingSlaveModeClosesTheLink) {
+  refusedMode = 3;
+  script(0, 2);
+  try {
+    engine->OpenLink();
+    FAIL();
+  } catch (const ECommsError& e) {
+    EXPECT_STREQ(e.what(), "Impossible de basculer l'Interface USB en mode esclave");
+  }
+  EXPECT_EQ(engine->State(), TZelbusState::tsClosed);
+  EXPECT_FALSE(engine->usbTransport().Open());
+}
+
+TEST_F(EngineUsbTest, BoxInItsBootLoaderIsTheOneSlaveForTheMaster) {
+  script(5, 0, {{31, Bytes{0x01, 45, 29, 60}}});
+  ASSERT_TRUE(engine->OpenMaster());
+  EXPECT_TRUE(engine->IsUSBInBoot());
+  EXPECT_EQ(engine->ZelbusMode(), TZelbusMode::ttMaster);
+  ASSERT_EQ(engine->FlashSlaves().size(), 1u);
+  EXPECT_EQ(engine->FlashSlaves().at("0"), (FlashSlave{0, {45, 29, 60}}));
+  engine->CloseLink();
+}
+
+TEST_F(EngineUsbTest, IdentitiesAndSubChannelsGoThroughTheBox) {
+  script(0, 2,
+         {{18, Bytes{0x01, 45, 18, 60}}, {7, Bytes{0x01, 0x03, 0xFC}}, {16, Bytes{0x01, 0x00}}});
+  {
+    std::lock_guard lock(box.mutex);
+    box.after[17] = {50,
+                     {box_frame::encode(0x20, Bytes{0xF0}), box_frame::encode(0x20, Bytes{0xEE})}};
+  }
+  ASSERT_TRUE(engine->OpenLink());
+  Identity identity;
+  ASSERT_EQ(engine->GetZelbusID(58, identity), 0);
+  EXPECT_EQ(identity, (Identity{45, 18, 60}));
+  TZelbusListener listener;
+  listener.SetChannel(58);
+  listener.setZelbusComm(engine.get());
+  EXPECT_EQ(listener.ReadSub(0), 1020);
+  listener.WriteSub(0, 7);
+  EXPECT_EQ(listener.subChannel(0), 7);
+  listener.setZelbusComm(nullptr);
+  std::lock_guard lock(box.mutex);
+  bool wrote = false;
+  for (const auto& [command, data] : box.requests)
+    if ((command & 0x3F) == 6) wrote = data == Bytes{58, 0, 0, 7};
+  EXPECT_TRUE(wrote);
+}
+
+}  // namespace
+}  // namespace zelbus
