@@ -13,7 +13,7 @@ MasterDisplay::MasterDisplay(VirtualClock& clock, Wire& wire, Config config)
     : WireSender(wire, config.baud), clock_(clock), config_(std::move(config)) {}
 
 MasterDisplay::~MasterDisplay() {
-  ++timerGeneration_;
+  clock_.cancel(timer_);
 }
 
 void MasterDisplay::start() {
@@ -22,7 +22,7 @@ void MasterDisplay::start() {
 }
 
 void MasterDisplay::stop() {
-  ++timerGeneration_;
+  clock_.cancel(timer_);
   pendingEchoes_ = 0;
   cancelSending();
   step_ = Step::kStopped;
@@ -93,11 +93,8 @@ void MasterDisplay::nextPoll() {
   if (cyclePosition_ >= cycle_.size()) {
     ++cycles_;
     enter(Step::kPause);
-    const auto generation = timerGeneration_;
-    clock_.scheduleAfter(static_cast<std::int64_t>(config_.cyclePauseMs) * 1'000'000,
-                         [this, generation] {
-                           if (generation == timerGeneration_) startCycle();
-                         });
+    timer_ = clock_.scheduleAfter(static_cast<std::int64_t>(config_.cyclePauseMs) * 1'000'000,
+                                  [this] { startCycle(); });
     return;
   }
   const Poll poll = cycle_[cyclePosition_++];
@@ -118,17 +115,15 @@ void MasterDisplay::sendWords(std::initializer_list<BusWord> words, Step after) 
 }
 
 void MasterDisplay::enter(Step step) {
-  ++timerGeneration_;
+  clock_.cancel(timer_);
   step_ = step;
 }
 
 // Waits in `step` until the bus has been silent for the reply time, then polls the next.
 void MasterDisplay::waitSilence(Step step) {
   enter(step);
-  const auto generation = timerGeneration_;
-  clock_.scheduleAfter(config_.replyFrames * Wire::frameNs(config_.baud, 11), [this, generation] {
-    if (generation == timerGeneration_) nextPoll();
-  });
+  timer_ = clock_.scheduleAfter(config_.replyFrames * Wire::frameNs(config_.baud, 11),
+                                [this] { nextPoll(); });
 }
 
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {

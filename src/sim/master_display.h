@@ -84,7 +84,8 @@ class MasterDisplay final : public WireSender {
   Step step_ = Step::kStopped;
   Step afterSending_ = Step::kStopped;
   int pendingEchoes_ = 0;
-  std::uint64_t timerGeneration_ = 0;
+  // The one pending timer: cancelled on every step change and when the master goes away.
+  VirtualClock::EventId timer_ = 0;
   std::vector<Poll> cycle_;
   std::size_t cyclePosition_ = 0;
   bool enumerationDue_ = false;

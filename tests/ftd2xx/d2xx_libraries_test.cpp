@@ -20,6 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The simulated devices here are echoes, not interface boxes on a virtual boat.
+class EchoModels : public ::testing::Environment {
+ public:
+  void SetUp() override { setenv("MAINTIX_SIM_MODEL", "echo", 1); }
+};
+const auto* const kEchoModels = ::testing::AddGlobalTestEnvironment(new EchoModels);
+
 // One library for the whole run: loaded on first use, never unloaded.
 class D2xx {
   void* library_;  // first: the function pointers below are looked up in it
@@ -545,6 +552,20 @@ TEST_F(SimD2xx, AModelFromTheFactoryTakesThePlaceOfTheEcho) {
   write(box, "AB");
   waitTransmitted(box);
   EXPECT_EQ(read(box, 2), "AB");
+}
+
+// Unless the echo is asked for, the boxes are box models on the demo boat: they answer the
+// box protocol's frames.
+TEST_F(SimD2xx, BoxesAnswerTheBoxProtocolUnlessTheEchoIsAsked) {
+  ScopedEnv models("MAINTIX_SIM_MODEL", "box");
+  FT_HANDLE box = open("SIM00001");
+  FT_HANDLE ozm = open("SIM00003");
+  ASSERT_EQ(d.FT_SetTimeouts(box, 2000, 0), FT_OK);
+  ASSERT_EQ(d.FT_SetTimeouts(ozm, 2000, 0), FT_OK);
+  write(box, std::string("\x7E\x03\x5F\xE0", 4));                               // GetIdentity
+  EXPECT_EQ(read(box, 8), std::string("\x7E\x07\x9F\x01\x2D\x1D\x3C\xAB", 8));  // 45, 2.9, 60
+  write(ozm, std::string("\x7E\x03\x4C\xCD", 4));                               // GetMode
+  EXPECT_EQ(read(ozm, 6), std::string("\x7E\x05\x8C\x01\x00\x10", 6));          // idle
 }
 
 }  // namespace

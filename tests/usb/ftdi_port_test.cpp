@@ -16,6 +16,7 @@ namespace {
 class FtdiPortTest : public ::testing::Test {
  protected:
   FtdiPortTest() {
+    setenv("MAINTIX_SIM_MODEL", "echo", 1);
     port.FT_DLL_Name = ZELFTD2XX_SIM_PATH;
     port.setDeviceID("SIM00001");
     port.OnReceiveData = [this](TFTDIPort&, const std::uint8_t* buffer, std::uint16_t length) {

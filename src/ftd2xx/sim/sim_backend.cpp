@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ftd2xx/common/device.h"
+#include "ftd2xx/sim/box_model_adapter.h"
 #include "ftd2xx/sim/sim_device.h"
 #include "ftd2xx/sim/sim_device_model.h"
 
@@ -54,7 +55,9 @@ class SimBackend final : public Backend {
   FT_STATUS open(const DeviceEntry& entry, std::unique_ptr<Device>& device) override {
     const d2xx_sim::SimDeviceInfo info{static_cast<int>(entry.key - 1), entry.serialNumber,
                                        entry.description};
-    device = std::make_unique<SimDevice>(entry, info, factory());
+    auto models = factory();
+    if (!models) models = d2xx_sim::defaultModelFactory();
+    device = std::make_unique<SimDevice>(entry, info, models);
     return FT_OK;
   }
 

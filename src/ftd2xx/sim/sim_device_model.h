@@ -81,7 +81,8 @@ using SimDeviceModelFactory =
 }  // namespace zelbus::d2xx_sim
 
 // Devices opened from now on get their model from `factory`; an empty factory brings back the
-// echo (every byte written comes back). C linkage, so that a program that loaded the library
+// library's own models: box models on a virtual boat, or the echo (every byte written comes
+// back) with MAINTIX_SIM_MODEL=echo. C linkage, so that a program that loaded the library
 // with dlopen finds it by this name.
 extern "C" __attribute__((visibility("default"))) void zelbusSimSetModelFactory(
     zelbus::d2xx_sim::SimDeviceModelFactory factory);
