@@ -158,5 +158,44 @@ TEST(ZelbusUsbTimeOuts, IdentityWaitsLongerForDisplays) {
   dlclose(library);
 }
 
+TEST(ZelbusUsbKeepAlive, PollsTheBoxEveryFiveSecondsBetweenRequests) {
+  void* library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
+  ASSERT_NE(library, nullptr);
+  const auto setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
+      dlsym(library, "zelbusSimSetModelFactory"));
+  ScriptedBox::Script script;
+  setFactory([&](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+    return std::make_unique<ScriptedBox>(host, script);
+  });
+  {
+    VirtualClock clock;
+    Dispatcher dispatcher(clock);
+    TZelbusUsb usb(clock, dispatcher);
+    usb.port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
+    usb.DeviceID = "SIM00001";
+    usb.setOpen(true);
+    ASSERT_TRUE(usb.Open());
+    const Bytes traffic = box_frame::encode(0x21, Bytes{0x01});
+    clock.sleepMs(4000);
+    usb.ReceiveData(traffic.data(), traffic.size());  // too early
+    clock.sleepMs(1000);
+    usb.ReceiveData(traffic.data(), traffic.size());  // five seconds since the box opened
+    usb.ReceiveData(traffic.data(), traffic.size());  // and not again at once
+    // The box takes the writes on a thread of its own.
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard lock(script.mutex);
+        if (!script.requests.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard lock(script.mutex);
+    EXPECT_EQ(script.requests, (std::vector<std::pair<int, Bytes>>{{0x10, {}}}));
+  }
+  setFactory(nullptr);
+  dlclose(library);
+}
+
 }  // namespace
 }  // namespace zelbus
