@@ -67,21 +67,11 @@ void UsbBoxModel::onHostBytes(std::span<const std::uint8_t> bytes) {
     // The host escapes every flag after the first: a flag always starts a frame.
     if (byte == box_frame::kFlag) {
       request_.assign(1, byte);
-      escapePending_ = false;
+      unescaper_.reset();
       continue;
     }
     if (request_.empty()) continue;
-    if (escapePending_) {
-      escapePending_ = false;
-      if (byte == 0x5E)
-        byte = box_frame::kFlag;
-      else if (byte == 0x5D)
-        byte = box_frame::kEscape;
-    } else if (byte == box_frame::kEscape) {
-      escapePending_ = true;
-      continue;
-    }
-    decode(byte);
+    if (const auto plain = unescaper_.take(byte)) decode(*plain);
   }
 }
 

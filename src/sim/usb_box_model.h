@@ -11,6 +11,7 @@
 
 #include "bus/request_stream.h"
 #include "sim/virtual_boat.h"
+#include "usb/box_frame.h"
 
 namespace zelbus::sim {
 
@@ -106,7 +107,7 @@ class UsbBoxModel {
 
   // The frame being received from the host, flag first, escapes removed.
   std::vector<std::uint8_t> request_;
-  bool escapePending_ = false;
+  box_frame::Unescaper unescaper_;
 
   bool listCreationPending_ = false;
   bool writePending_ = false;

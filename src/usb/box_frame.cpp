@@ -38,24 +38,13 @@ std::vector<std::uint8_t> trafficWords(std::uint8_t command, std::span<const std
 
 void BoxFrameDecoder::reset() {
   state_ = 0;
-  escapePending_ = false;
+  unescaper_.reset();
   frame_.clear();
 }
 
 void BoxFrameDecoder::feed(std::span<const std::uint8_t> chunk) {
-  for (std::uint8_t byte : chunk) {
-    if (escapePending_) {
-      escapePending_ = false;
-      if (byte == 0x5E)
-        byte = box_frame::kFlag;
-      else if (byte == 0x5D)
-        byte = box_frame::kEscape;
-    } else if (byte == box_frame::kEscape) {
-      escapePending_ = true;
-      continue;
-    }
-    decode(byte);
-  }
+  for (std::uint8_t byte : chunk)
+    if (const auto plain = unescaper_.take(byte)) decode(*plain);
 }
 
 void BoxFrameDecoder::decode(std::uint8_t byte) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,29 @@ inline constexpr std::uint8_t kTrafficData = 0x21;          // data words only
 inline constexpr std::size_t kMaxFrame = 256;
 
 std::vector<std::uint8_t> encode(std::uint8_t command, std::span<const std::uint8_t> data);
+
+// Removes the escapes of a received byte stream, across chunks: nothing for an escape byte,
+// the byte it stands for after it.
+class Unescaper {
+ public:
+  std::optional<std::uint8_t> take(std::uint8_t byte) {
+    if (pending_) {
+      pending_ = false;
+      if (byte == 0x5E) return kFlag;
+      if (byte == 0x5D) return kEscape;
+      return byte;
+    }
+    if (byte == kEscape) {
+      pending_ = true;
+      return std::nullopt;
+    }
+    return byte;
+  }
+  void reset() { pending_ = false; }
+
+ private:
+  bool pending_ = false;
+};
 
 // The forwarded bus traffic of a 0x20 or 0x21 frame as bus words (value, kind) pairs.
 std::vector<std::uint8_t> trafficWords(std::uint8_t command, std::span<const std::uint8_t> data);
@@ -52,7 +76,7 @@ class BoxFrameDecoder {
 
   Handlers handlers_;
   int state_ = 0;
-  bool escapePending_ = false;
+  box_frame::Unescaper unescaper_;
   std::uint8_t length_ = 0;
   std::uint8_t command_ = 0;
   std::vector<std::uint8_t> frame_;
