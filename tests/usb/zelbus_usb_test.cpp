@@ -151,7 +151,10 @@ TEST(ZelbusUsbTimeOuts, IdentityWaitsLongerForDisplays) {
       const std::int64_t start = clock.monotonicMs();
       Identity identity;
       EXPECT_FALSE(usb.ReqChannelID(static_cast<std::uint8_t>(channel), identity));
-      EXPECT_EQ(clock.monotonicMs() - start, waited) << channel;
+      // The library's own thread takes the bytes: the one-second drain wait before the
+      // request may count too, on this virtual clock.
+      EXPECT_GE(clock.monotonicMs() - start, waited) << channel;
+      EXPECT_LE(clock.monotonicMs() - start, waited + 1000) << channel;
     }
   }
   setFactory(nullptr);
