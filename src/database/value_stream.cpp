@@ -1,0 +1,148 @@
+#include "database/value_stream.h"
+
+#include <limits>
+
+#include "database/text_1252.h"
+
+namespace zelbus {
+
+// --- writing ---
+
+void ValueWriter::put(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  bytes_.insert(bytes_.end(), bytes, bytes + size);
+}
+
+namespace {
+template <typename T>
+void littleEndian(std::vector<std::uint8_t>& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+}
+}  // namespace
+
+void ValueWriter::writeInteger(std::int64_t value) {
+  if (value >= -128 && value <= 127) {
+    bytes_.push_back(value_tag::kInt8);
+    littleEndian(bytes_, static_cast<std::int8_t>(value));
+  } else if (value >= -32768 && value <= 32767) {
+    bytes_.push_back(value_tag::kInt16);
+    littleEndian(bytes_, static_cast<std::int16_t>(value));
+  } else if (value >= std::numeric_limits<std::int32_t>::min() &&
+             value <= std::numeric_limits<std::int32_t>::max()) {
+    bytes_.push_back(value_tag::kInt32);
+    littleEndian(bytes_, static_cast<std::int32_t>(value));
+  } else {
+    bytes_.push_back(value_tag::kInt64);
+    littleEndian(bytes_, value);
+  }
+}
+
+void ValueWriter::writeString(const std::string& text) {
+  if (!text1252::isAscii(text)) {
+    const std::string utf8 = text1252::toUtf8(text);
+    bytes_.push_back(value_tag::kUtf8String);
+    littleEndian(bytes_, static_cast<std::uint32_t>(utf8.size()));
+    put(utf8.data(), utf8.size());
+  } else if (text.size() < 256) {
+    bytes_.push_back(value_tag::kString);
+    bytes_.push_back(static_cast<std::uint8_t>(text.size()));
+    put(text.data(), text.size());
+  } else {
+    bytes_.push_back(value_tag::kLongString);
+    littleEndian(bytes_, static_cast<std::uint32_t>(text.size()));
+    put(text.data(), text.size());
+  }
+}
+
+void ValueWriter::writeBoolean(bool value) {
+  bytes_.push_back(value ? value_tag::kTrue : value_tag::kFalse);
+}
+
+void ValueWriter::writeRaw(std::span<const std::uint8_t> block) {
+  writeInteger(static_cast<std::int64_t>(block.size()));
+  put(block.data(), block.size());
+}
+
+// --- reading ---
+
+std::span<const std::uint8_t> ValueReader::take(std::size_t count) {
+  if (count > bytes_.size() - position_) throw StreamError(StreamError::kReadError);
+  const auto taken = bytes_.subspan(position_, count);
+  position_ += count;
+  return taken;
+}
+
+std::uint8_t ValueReader::readTag() {
+  return take(1)[0];
+}
+
+template <typename T>
+T ValueReader::readLittleEndian() {
+  const auto bytes = take(sizeof(T));
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(value);
+}
+
+std::int32_t ValueReader::readInteger() {
+  switch (readTag()) {
+    case value_tag::kInt8: return readLittleEndian<std::int8_t>();
+    case value_tag::kInt16: return readLittleEndian<std::int16_t>();
+    case value_tag::kInt32: return readLittleEndian<std::int32_t>();
+    default: throw StreamError(StreamError::kBadValue);
+  }
+}
+
+std::string ValueReader::readString() {
+  switch (readTag()) {
+    case value_tag::kString: {
+      const auto bytes = take(readLittleEndian<std::uint8_t>());
+      return std::string(bytes.begin(), bytes.end());
+    }
+    case value_tag::kLongString: {
+      const auto bytes = take(readLittleEndian<std::uint32_t>());
+      return std::string(bytes.begin(), bytes.end());
+    }
+    case value_tag::kWideString: {
+      const std::uint32_t count = readLittleEndian<std::uint32_t>();
+      if (count > (bytes_.size() - position_) / 2) throw StreamError(StreamError::kReadError);
+      std::u16string units(count, u'\0');
+      for (auto& unit : units) unit = readLittleEndian<std::uint16_t>();
+      return text1252::fromUtf16(units);
+    }
+    case value_tag::kUtf8String: {
+      const auto bytes = take(readLittleEndian<std::uint32_t>());
+      return text1252::fromUtf8(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    default: throw StreamError(StreamError::kBadValue);
+  }
+}
+
+bool ValueReader::readBoolean() {
+  return readTag() == value_tag::kTrue;
+}
+
+void ValueReader::readListBegin() {
+  if (readTag() != value_tag::kStartOfList) throw StreamError(StreamError::kBadValue);
+}
+
+void ValueReader::readListEnd() {
+  if (readTag() != value_tag::kEndOfList) throw StreamError(StreamError::kBadValue);
+}
+
+bool ValueReader::endOfList() {
+  if (atEnd()) throw StreamError(StreamError::kReadError);
+  return bytes_[position_] == value_tag::kEndOfList;
+}
+
+std::vector<std::uint8_t> ValueReader::readRaw() {
+  const std::int32_t count = readInteger();
+  if (count < 0) throw StreamError(StreamError::kBadValue);
+  const auto bytes = take(static_cast<std::size_t>(count));
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace zelbus

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The tagged value encoding of the database file, the clipboard formats and the snapshots:
+// every value starts with a one-byte tag; numbers are little-endian.
+namespace zelbus {
+
+namespace value_tag {
+inline constexpr std::uint8_t kEndOfList = 0;
+inline constexpr std::uint8_t kStartOfList = 1;
+inline constexpr std::uint8_t kInt8 = 2;
+inline constexpr std::uint8_t kInt16 = 3;
+inline constexpr std::uint8_t kInt32 = 4;
+inline constexpr std::uint8_t kString = 6;
+inline constexpr std::uint8_t kFalse = 8;
+inline constexpr std::uint8_t kTrue = 9;
+inline constexpr std::uint8_t kLongString = 12;
+inline constexpr std::uint8_t kWideString = 18;
+inline constexpr std::uint8_t kInt64 = 19;
+inline constexpr std::uint8_t kUtf8String = 20;
+}  // namespace value_tag
+
+// A value stream that cannot be read, with the system's text.
+class StreamError : public std::runtime_error {
+ public:
+  static constexpr const char* kBadValue = "Valeur de propriété incorrecte";
+  static constexpr const char* kReadError = "Erreur de lecture du flux";
+  using std::runtime_error::runtime_error;
+};
+
+class ValueWriter {
+ public:
+  void writeInteger(std::int64_t value);
+  // `text` is Windows-1252.
+  void writeString(const std::string& text);
+  void writeBoolean(bool value);
+  void writeListBegin() { bytes_.push_back(value_tag::kStartOfList); }
+  void writeListEnd() { bytes_.push_back(value_tag::kEndOfList); }
+  // A count, then the bytes with no tag.
+  void writeRaw(std::span<const std::uint8_t> block);
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  void put(const void* data, std::size_t size);
+
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Reads a value stream; every failure is a StreamError with its text.
+class ValueReader {
+ public:
+  explicit ValueReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::int32_t readInteger();
+  // Windows-1252.
+  std::string readString();
+  bool readBoolean();
+  void readListBegin();
+  void readListEnd();
+  bool endOfList();
+  std::vector<std::uint8_t> readRaw();
+
+  bool atEnd() const { return position_ >= bytes_.size(); }
+  std::size_t position() const { return position_; }
+
+ private:
+  std::uint8_t readTag();
+  std::span<const std::uint8_t> take(std::size_t count);
+  template <typename T>
+  T readLittleEndian();
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace zelbus
