@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "link/zelbus_comm.h"
@@ -16,21 +15,15 @@ using Bytes = std::vector<std::uint8_t>;
 class EngineUsbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
-    ASSERT_NE(library, nullptr);
-    setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
-        dlsym(library, "zelbusSimSetModelFactory"));
-    setFactory([this](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
-      return std::make_unique<ScriptedBox>(host, box);
-    });
+    installed.emplace(ZELFTD2XX_SIM_PATH, box);
+    ASSERT_TRUE(installed->installed());
     engine = std::make_unique<TZelbusComm>(clock, dispatcher, ports);
     engine->D2xxLibrary = ZELFTD2XX_SIM_PATH;
     engine->SetCommPort("Interface USB SIM00001");
   }
   void TearDown() override {
     engine.reset();
-    setFactory(nullptr);
-    dlclose(library);
+    installed.reset();
   }
   // A box that accepts everything, answers `mode` to GetMode and `address` as its slave
   // address, with `extra` answers by code.
@@ -51,8 +44,7 @@ class EngineUsbTest : public ::testing::Test {
   SystemPortOpener ports{clock};
   ScriptedBox::Script box;
   int refusedMode = -1;
-  void* library = nullptr;
-  void (*setFactory)(d2xx_sim::SimDeviceModelFactory) = nullptr;
+  std::optional<testing::InstalledScriptedBox> installed;
   std::unique_ptr<TZelbusComm> engine;
 };
 

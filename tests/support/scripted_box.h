@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -82,6 +84,35 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
   Script& script_;
   Bytes pending_;
   std::vector<std::thread> later_;
+};
+
+// Puts scripted boxes behind the simulated D2XX library at `libraryPath` for as long as it
+// lives; the library's own box models come back afterwards.
+class InstalledScriptedBox {
+ public:
+  using SetFactory = void (*)(d2xx_sim::SimDeviceModelFactory);
+
+  InstalledScriptedBox(const char* libraryPath, ScriptedBox::Script& script)
+      : library_(dlopen(libraryPath, RTLD_NOW)) {
+    if (library_)
+      setFactory_ = reinterpret_cast<SetFactory>(dlsym(library_, "zelbusSimSetModelFactory"));
+    if (setFactory_)
+      setFactory_([&script](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+        return std::make_unique<ScriptedBox>(host, script);
+      });
+  }
+  ~InstalledScriptedBox() {
+    if (setFactory_) setFactory_(nullptr);
+    if (library_) dlclose(library_);
+  }
+  InstalledScriptedBox(const InstalledScriptedBox&) = delete;
+  InstalledScriptedBox& operator=(const InstalledScriptedBox&) = delete;
+
+  bool installed() const { return setFactory_ != nullptr; }
+
+ private:
+  void* library_;
+  SetFactory setFactory_ = nullptr;
 };
 
 }  // namespace zelbus::testing

@@ -1,6 +1,5 @@
 #include "usb/zelbus_usb.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -13,19 +12,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using testing::InstalledScriptedBox;
 using testing::ScriptedBox;
 
 class ZelbusUsbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
-    ASSERT_NE(library, nullptr);
-    setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
-        dlsym(library, "zelbusSimSetModelFactory"));
-    ASSERT_NE(setFactory, nullptr);
-    setFactory([this](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
-      return std::make_unique<ScriptedBox>(host, script);
-    });
+    box.emplace(ZELFTD2XX_SIM_PATH, script);
+    ASSERT_TRUE(box->installed());
     usb = std::make_unique<TZelbusUsb>(clock, dispatcher);
     usb->port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
     usb->DeviceID = "SIM00001";
@@ -35,8 +29,7 @@ class ZelbusUsbTest : public ::testing::Test {
   }
   void TearDown() override {
     usb.reset();
-    setFactory(nullptr);
-    dlclose(library);
+    box.reset();
   }
   void answer(int code, Bytes data) {
     std::lock_guard lock(script.mutex);
@@ -55,8 +48,7 @@ class ZelbusUsbTest : public ::testing::Test {
   Dispatcher dispatcher{clock};
   ScriptedBox::Script script;
   std::map<int, Bytes> answers;
-  void* library = nullptr;
-  void (*setFactory)(d2xx_sim::SimDeviceModelFactory) = nullptr;
+  std::optional<InstalledScriptedBox> box;
   std::unique_ptr<TZelbusUsb> usb;
 };
 
@@ -130,14 +122,9 @@ TEST_F(ZelbusUsbTest, ClosedBoxRefusesEverything) {
 }
 
 TEST(ZelbusUsbTimeOuts, IdentityWaitsLongerForDisplays) {
-  void* library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
-  ASSERT_NE(library, nullptr);
-  const auto setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
-      dlsym(library, "zelbusSimSetModelFactory"));
   ScriptedBox::Script silent;  // answers nothing
-  setFactory([&](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
-    return std::make_unique<ScriptedBox>(host, silent);
-  });
+  InstalledScriptedBox box(ZELFTD2XX_SIM_PATH, silent);
+  ASSERT_TRUE(box.installed());
   {
     VirtualClock clock;
     Dispatcher dispatcher(clock);
@@ -157,19 +144,12 @@ TEST(ZelbusUsbTimeOuts, IdentityWaitsLongerForDisplays) {
       EXPECT_LE(clock.monotonicMs() - start, waited + 1000) << channel;
     }
   }
-  setFactory(nullptr);
-  dlclose(library);
 }
 
 TEST(ZelbusUsbKeepAlive, PollsTheBoxEveryFiveSecondsBetweenRequests) {
-  void* library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW);
-  ASSERT_NE(library, nullptr);
-  const auto setFactory = reinterpret_cast<void (*)(d2xx_sim::SimDeviceModelFactory)>(
-      dlsym(library, "zelbusSimSetModelFactory"));
   ScriptedBox::Script script;
-  setFactory([&](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
-    return std::make_unique<ScriptedBox>(host, script);
-  });
+  InstalledScriptedBox box(ZELFTD2XX_SIM_PATH, script);
+  ASSERT_TRUE(box.installed());
   {
     VirtualClock clock;
     Dispatcher dispatcher(clock);
@@ -196,8 +176,6 @@ TEST(ZelbusUsbKeepAlive, PollsTheBoxEveryFiveSecondsBetweenRequests) {
     std::lock_guard lock(script.mutex);
     EXPECT_EQ(script.requests, (std::vector<std::pair<int, Bytes>>{{0x10, {}}}));
   }
-  setFactory(nullptr);
-  dlclose(library);
 }
 
 }  // namespace
