@@ -57,7 +57,7 @@ TEST_F(SubChannelAccessTest, IdentityIsAskedOnceThenCached) {
   Identity identity;
   markWire();
   ASSERT_EQ(engine.GetZelbusID(58, identity), 0);
-  EXPECT_EQ(identity, (Identity{45, 18, 60}));
+  EXPECT_EQ(identity, (Identity{12, 18, 60}));
   EXPECT_EQ(requests(command::kIdentity, 58), 1);
   ASSERT_EQ(engine.GetZelbusID(58, identity), 0);
   EXPECT_EQ(requests(command::kIdentity, 58), 1);

@@ -28,7 +28,7 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   EXPECT_EQ(log.name, "Loch-speedo sondeur");
   ASSERT_EQ(log.channels.size(), 6u);
   EXPECT_EQ(log.channels[0].address, 58);
-  EXPECT_EQ(log.channels[0].identity, (Identity{45, 18, 60}));
+  EXPECT_EQ(log.channels[0].identity, (Identity{12, 18, 60}));
   EXPECT_EQ(log.channels[0].wave, (Wave{999, 2499, 60000, Wave::Shape::kTriangle}));
   EXPECT_EQ(log.channels[0].subChannels[0], 1020);
   EXPECT_EQ(log.channels[4].value, 1240);

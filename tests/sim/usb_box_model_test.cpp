@@ -126,7 +126,7 @@ TEST_F(UsbBoxModelTest, SlaveObtainsItsAddressThroughTheListCreation) {
 
 TEST_F(UsbBoxModelTest, AnswersIdentitiesAndSubChannelsFromTheBus) {
   joinAsSlave();
-  EXPECT_EQ(results(cmd::kReqChannelID, {58}), (Bytes{45, 18, 60}));
+  EXPECT_EQ(results(cmd::kReqChannelID, {58}), (Bytes{12, 18, 60}));
   EXPECT_EQ(results(cmd::kReqChannelID, {3}), (Bytes{2, 11, 32}));         // a display
   EXPECT_EQ(results(cmd::kReadSubChannel, {58, 0}), (Bytes{0x03, 0xFC}));  // 1020
 
@@ -180,7 +180,7 @@ TEST_F(QuietBoatTest, FramesStartAtCommandWordsAndEndInTheQuiet) {
   results(cmd::kForwardPairs, {0, 0x66});
   clock.sleepMs(10);
   const decltype(traffic) expected = {{box_frame::kTrafficData, {0x55}},
-                                      {box_frame::kTrafficFirstCommand, {0xF1, 58, 45, 18, 60}},
+                                      {box_frame::kTrafficFirstCommand, {0xF1, 58, 12, 18, 60}},
                                       {box_frame::kTrafficData, {0x66}}};
   EXPECT_EQ(traffic, expected);
 }
@@ -200,7 +200,7 @@ TEST_F(QuietBoatTest, AsBusMasterTheBoxRunsTheCycleAndGivesItselfAnAddress) {
   results(cmd::kRequestListCreation);
   ASSERT_TRUE(runUntil([&] { return flags() == 0; }, 10000));
   EXPECT_EQ(results(cmd::kGetSlaveAddress), Bytes{2});
-  EXPECT_EQ(results(cmd::kReqChannelID, {58}), (Bytes{45, 18, 60}));
+  EXPECT_EQ(results(cmd::kReqChannelID, {58}), (Bytes{12, 18, 60}));
   EXPECT_EQ(box.master().assignedDisplays(), std::vector<int>{2});
   EXPECT_FALSE(forwarded().empty());
 
