@@ -14,4 +14,11 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
+// A record of the firmware slave list: an address or channel and its identity.
+struct FlashSlave {
+  int address = 0;
+  Identity identity;
+  bool operator==(const FlashSlave&) const = default;
+};
+
 }  // namespace zelbus

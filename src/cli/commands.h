@@ -5,6 +5,8 @@
 namespace zelbus::cli {
 
 // Each verb of the tool adds itself to the application here.
+// "db dump|export|import".
+void addDbCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);

@@ -55,6 +55,12 @@ void ValueWriter::writeString(const std::string& text) {
   }
 }
 
+void ValueWriter::flush() {
+  if (!sink_ || bytes_.empty()) return;
+  sink_(bytes_);
+  bytes_.clear();
+}
+
 void ValueWriter::writeBoolean(bool value) {
   bytes_.push_back(value ? value_tag::kTrue : value_tag::kFalse);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -33,23 +34,40 @@ class StreamError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Writes a value stream into memory, or through a sink that takes the bytes in blocks so that a
+// large database is not held twice.
 class ValueWriter {
  public:
+  using Sink = std::function<void(std::span<const std::uint8_t>)>;
+
+  ValueWriter() = default;
+  explicit ValueWriter(Sink sink) : sink_(std::move(sink)) {}
+
   void writeInteger(std::int64_t value);
   // `text` is Windows-1252.
   void writeString(const std::string& text);
   void writeBoolean(bool value);
   void writeListBegin() { bytes_.push_back(value_tag::kStartOfList); }
-  void writeListEnd() { bytes_.push_back(value_tag::kEndOfList); }
+  void writeListEnd() {
+    bytes_.push_back(value_tag::kEndOfList);
+    if (sink_ && bytes_.size() >= kBlockSize) flush();
+  }
   // A count, then the bytes with no tag.
   void writeRaw(std::span<const std::uint8_t> block);
 
+  // Hands what is buffered to the sink.
+  void flush();
+
+  // Without a sink: everything written.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
  private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   void put(const void* data, std::size_t size);
 
+  Sink sink_;
   std::vector<std::uint8_t> bytes_;
 };
 

@@ -55,13 +55,6 @@ class SubException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A record of the firmware slave list: an address or channel and its identity.
-struct FlashSlave {
-  int address = 0;
-  Identity identity;
-  bool operator==(const FlashSlave&) const = default;
-};
-
 // The link engine: the component through which everything talks to the bus. It owns the
 // transport, opens the link and obtains a bus address, keeps the picture of the network,
 // routes every received bus word to the parties interested, and watches the link.

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "database/clip_object.h"
+#include "database/name_list.h"
+
+namespace zelbus {
+
+class Clock;
+
+// What a reset of a spy writes into the instrument.
+enum class SpyResetMode : std::uint8_t {
+  kNone = 0,        // "Aucune"
+  kFixedValue = 1,  // "Valeur fixe"
+  kYearMonth = 2,   // "Année/mois"
+  kDayHour = 3,     // "Jour/Heure"
+  kMinSec = 4,      // "Min/Sec"
+};
+
+// A memory zone of an instrument: where it is, how long, and the formulas between the raw
+// value and what the user reads.
+class TDBSpy : public TClipObject {
+ public:
+  static constexpr std::int32_t kStreamVersion = 2;
+
+  TDBSpy();
+
+  // The stored fields; the run-time ones stay this spy's own.
+  void Assign(const TDBSpy& other);
+  // The name in the current language, else the French one.
+  const std::string& GetName() const;
+  // The raw value a reset writes, from the local date and time; none for mode 0.
+  std::optional<std::uint32_t> ResetRawValue(Clock& clock) const;
+
+  void ReadData(ValueReader& reader) override;
+  void WriteData(ValueWriter& writer) const override;
+
+  std::int32_t StreamVersion = kStreamVersion;
+  std::int32_t Address = 0;
+  // In 16-bit words: 1 or 2.
+  std::int32_t Length = 1;
+  NameList Names;
+  // The description of the function, one entry per language, lines separated by CR LF.
+  NameList Hints;
+  std::string RawToDisp;
+  std::string DispToRaw;
+  std::uint8_t ResetMode = 0;
+  std::int32_t ResetValue = 0;
+
+  // Run time: the last conversion.
+  std::uint32_t RawValue = 0;
+  std::string RawText = "????";
+  long double RealValue = 0;
+  std::string DisplayText = "????";
+};
+
+// A new spy's hints: empty texts in these languages, in this order.
+NameList NewHintList();
+
+}  // namespace zelbus

@@ -1,0 +1,111 @@
+#include "database/zelbus_db.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "platform/text_format.h"
+
+namespace zelbus {
+
+namespace {
+std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+  const auto fail = [&](int error) {
+    throw DatabaseError(formatText(DatabaseError::kCannotOpen, {path, std::string(std::strerror(error))}));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  std::vector<std::uint8_t> bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, block, sizeof block);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      fail(error);
+    }
+    bytes.insert(bytes.end(), block, block + count);
+  }
+  ::close(fd);
+  return bytes;
+}
+}  // namespace
+
+void TZelbusDB::LoadFromFile(const std::string& path, const ConfirmFunction& confirm) {
+  const std::vector<std::uint8_t> bytes = readWholeFile(path);
+  ValueReader reader(bytes);
+  LoadFromStream(reader, confirm);
+}
+
+void TZelbusDB::LoadFromStream(ValueReader& reader, const ConfirmFunction& confirm) {
+  const std::int32_t version = reader.readInteger();
+  if (version > kStreamVersion) throw DatabaseError(DatabaseError::kTooRecent);
+  if (version < kStreamVersion && !(confirm && confirm(DatabaseError::kOldVersionQuestion)))
+    throw DatabaseError(DatabaseError::kCancelled);
+  // Read aside, so that a damaged file leaves this database whole.
+  TZelbusDB loaded;
+  ReadRecordList(reader, loaded.Instruments);
+  ReadRecordList(reader, loaded.Kinds);
+  ReadRecordList(reader, loaded.Channels);
+  loaded.History = reader.readString();
+  *this = std::move(loaded);
+}
+
+void TZelbusDB::SaveToFile(const std::string& path) const {
+  const auto fail = [&](int error) {
+    throw DatabaseError(
+        formatText(DatabaseError::kCannotCreate, {path, std::string(std::strerror(error))}));
+  };
+  if (IsReadOnlyFile(path)) fail(EACCES);
+  try {
+    AtomicFile file(path);
+    ValueWriter writer([&file](std::span<const std::uint8_t> block) { file.Write(block); });
+    SaveToStream(writer);
+    writer.flush();
+    file.Commit();
+  } catch (const std::system_error& e) {
+    fail(e.code().value());
+  }
+}
+
+void TZelbusDB::SaveToStream(ValueWriter& writer) const {
+  writer.writeInteger(StreamVersion);
+  WriteRecordList(writer, Instruments);
+  WriteRecordList(writer, Kinds);
+  WriteRecordList(writer, Channels);
+  writer.writeString(History);
+}
+
+TDBInstrument* TZelbusDB::FindInstrument(std::uint8_t id, std::uint8_t version) const {
+  for (const auto& instrument : Instruments)
+    if (instrument->ID == id && instrument->Version == version) return instrument.get();
+  return nullptr;
+}
+
+TDBInstrument* TZelbusDB::FindInstrumentByChannel(std::int32_t channel) const {
+  for (const auto& instrument : Instruments) {
+    if (instrument->ID != 0) continue;
+    for (const std::int32_t listed : instrument->ChannelList)
+      if (listed == channel || listed == channel + TDBInstrument::kGrayedChannel)
+        return instrument.get();
+  }
+  return nullptr;
+}
+
+TDBChannel* TZelbusDB::FindChannel(std::uint8_t address) const {
+  for (const auto& channel : Channels)
+    if (channel->Address == address) return channel.get();
+  return nullptr;
+}
+
+}  // namespace zelbus
