@@ -26,6 +26,16 @@ void TDBSpy::Assign(const TDBSpy& other) {
   ResetValue = other.ResetValue;
 }
 
+const TDBSpy::Conversion& TDBSpy::LastConversion() const {
+  static const Conversion kNone;
+  return conversion_ ? *conversion_ : kNone;
+}
+
+TDBSpy::Conversion& TDBSpy::MutableConversion() {
+  if (!conversion_) conversion_ = std::make_unique<Conversion>();
+  return *conversion_;
+}
+
 const std::string& TDBSpy::GetName() const {
   return NameIn(Names, CurrentLanguage());
 }

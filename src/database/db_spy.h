@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,11 +51,20 @@ class TDBSpy : public TClipObject {
   std::uint8_t ResetMode = 0;
   std::int32_t ResetValue = 0;
 
-  // Run time: the last conversion.
-  std::uint32_t RawValue = 0;
-  std::string RawText = "????";
-  long double RealValue = 0;
-  std::string DisplayText = "????";
+  // Run time: what the last conversion gave.
+  struct Conversion {
+    std::uint32_t RawValue = 0;
+    std::string RawText = "????";
+    long double RealValue = 0;
+    std::string DisplayText = "????";
+  };
+  // The placeholders until a conversion has run.
+  const Conversion& LastConversion() const;
+  // Made by the first conversion: a large database holds many spies never converted.
+  Conversion& MutableConversion();
+
+ private:
+  std::unique_ptr<Conversion> conversion_;
 };
 
 // A new spy's hints: empty texts in these languages, in this order.

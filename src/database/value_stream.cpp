@@ -1,5 +1,7 @@
 #include "database/value_stream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "database/text_1252.h"
@@ -72,8 +74,35 @@ void ValueWriter::writeRaw(std::span<const std::uint8_t> block) {
 
 // --- reading ---
 
+void ValueReader::fill(std::size_t count) {
+  if (count > available()) throw StreamError(StreamError::kReadError);
+  const std::size_t kept = bytes_.size() - position_;
+  const std::size_t size = std::max(count, std::min(kWindowSize, available()));
+  if (window_.size() < size) {
+    std::vector<std::uint8_t> larger(size);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), kept, larger.begin());
+    window_.swap(larger);
+  } else {
+    std::memmove(window_.data(), bytes_.data() + position_, kept);
+  }
+  std::size_t filled = kept;
+  while (filled < size) {
+    const std::size_t got =
+        source_(std::span(window_.data() + filled, std::min(size - filled, unread_)));
+    if (got == 0) {
+      unread_ = 0;  // the file was shorter than it said
+      break;
+    }
+    filled += got;
+    unread_ -= got;
+  }
+  bytes_ = std::span(window_.data(), filled);
+  position_ = 0;
+  if (filled < count) throw StreamError(StreamError::kReadError);
+}
+
 std::span<const std::uint8_t> ValueReader::take(std::size_t count) {
-  if (count > bytes_.size() - position_) throw StreamError(StreamError::kReadError);
+  if (count > bytes_.size() - position_) fill(count);
   const auto taken = bytes_.subspan(position_, count);
   position_ += count;
   return taken;
@@ -113,7 +142,7 @@ std::string ValueReader::readString() {
     }
     case value_tag::kWideString: {
       const std::uint32_t count = readLittleEndian<std::uint32_t>();
-      if (count > (bytes_.size() - position_) / 2) throw StreamError(StreamError::kReadError);
+      if (count > available() / 2) throw StreamError(StreamError::kReadError);
       std::u16string units(count, u'\0');
       for (auto& unit : units) unit = readLittleEndian<std::uint16_t>();
       return text1252::fromUtf16(units);
@@ -140,7 +169,7 @@ void ValueReader::readListEnd() {
 }
 
 bool ValueReader::endOfList() {
-  if (atEnd()) throw StreamError(StreamError::kReadError);
+  if (position_ >= bytes_.size()) fill(1);
   return bytes_[position_] == value_tag::kEndOfList;
 }
 

@@ -71,10 +71,17 @@ class ValueWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Reads a value stream; every failure is a StreamError with its text.
+// Reads a value stream; every failure is a StreamError with its text. The bytes are in memory,
+// or come from a source through a window so that a large file is not held whole.
 class ValueReader {
  public:
+  // Fills `into` as far as it can and returns how many bytes it put there; 0 at the end.
+  using Source = std::function<std::size_t(std::span<std::uint8_t> into)>;
+
   explicit ValueReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  // `size`: the bytes the source holds, so that a damaged length is refused before any
+  // memory is taken for it.
+  ValueReader(Source source, std::size_t size) : source_(std::move(source)), unread_(size) {}
 
   std::int32_t readInteger();
   // Windows-1252.
@@ -85,17 +92,24 @@ class ValueReader {
   bool endOfList();
   std::vector<std::uint8_t> readRaw();
 
-  bool atEnd() const { return position_ >= bytes_.size(); }
-  std::size_t position() const { return position_; }
+  bool atEnd() const { return position_ >= bytes_.size() && unread_ == 0; }
 
  private:
+  static constexpr std::size_t kWindowSize = 256 * 1024;
+
   std::uint8_t readTag();
+  // The next `count` bytes, valid until the next read.
   std::span<const std::uint8_t> take(std::size_t count);
+  std::size_t available() const { return bytes_.size() - position_ + unread_; }
+  void fill(std::size_t count);
   template <typename T>
   T readLittleEndian();
 
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
+  Source source_;
+  std::size_t unread_ = 0;
+  std::vector<std::uint8_t> window_;
 };
 
 }  // namespace zelbus

@@ -14,36 +14,45 @@
 namespace zelbus {
 
 namespace {
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-  const auto fail = [&](int error) {
-    throw DatabaseError(formatText(DatabaseError::kCannotOpen, {path, std::string(std::strerror(error))}));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  std::vector<std::uint8_t> bytes;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-  std::uint8_t block[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(fd, block, sizeof block);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      fail(error);
-    }
-    bytes.insert(bytes.end(), block, block + count);
+// An open file, closed on every way out.
+class ReadFile {
+ public:
+  explicit ReadFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
   }
-  ::close(fd);
-  return bytes;
-}
+  ~ReadFile() { ::close(fd_); }
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+
+  std::size_t size() const {
+    struct stat status {};
+    return ::fstat(fd_, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  }
+
+  std::size_t read(std::span<std::uint8_t> into) const {
+    for (;;) {
+      const ssize_t count = ::read(fd_, into.data(), into.size());
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) fail(errno);
+    }
+  }
+
+ private:
+  [[noreturn]] void fail(int error) const {
+    throw DatabaseError(
+        formatText(DatabaseError::kCannotOpen, {path_, std::string(std::strerror(error))}));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
 }  // namespace
 
 void TZelbusDB::LoadFromFile(const std::string& path, const ConfirmFunction& confirm) {
-  const std::vector<std::uint8_t> bytes = readWholeFile(path);
-  ValueReader reader(bytes);
+  const ReadFile file(path);
+  ValueReader reader([&file](std::span<std::uint8_t> into) { return file.read(into); },
+                     file.size());
   LoadFromStream(reader, confirm);
 }
 

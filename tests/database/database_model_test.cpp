@@ -269,8 +269,8 @@ TEST(ZelbusDB, AssignCopiesStoredFieldsAndTheNetworkViewsRunTimeOnes) {
   source.NodeNumber = 58;
   source.BusNode = FlashSlave{58, {12, 18, 60}};
   source.SubValue25 = 7;
-  source.Spies[0]->DisplayText = "12.5 kn";
-  source.Spies[0]->RawValue = 125;
+  source.Spies[0]->MutableConversion().DisplayText = "12.5 kn";
+  source.Spies[0]->MutableConversion().RawValue = 125;
 
   TDBInstrument copy;
   copy.Assign(source);
@@ -281,9 +281,9 @@ TEST(ZelbusDB, AssignCopiesStoredFieldsAndTheNetworkViewsRunTimeOnes) {
   EXPECT_EQ(copy.SubValue26, TDBInstrument::kNotRead);
   ASSERT_EQ(copy.Spies.size(), 2u);
   EXPECT_NE(copy.Spies[0].get(), source.Spies[0].get()) << "spies are new objects";
-  EXPECT_EQ(copy.Spies[0]->DisplayText, "????") << "conversion results stay behind";
-  EXPECT_EQ(copy.Spies[0]->RawValue, 0u);
-  EXPECT_EQ(copy.Spies[0]->RawText, "????");
+  EXPECT_EQ(copy.Spies[0]->LastConversion().DisplayText, "????") << "results stay behind";
+  EXPECT_EQ(copy.Spies[0]->LastConversion().RawValue, 0u);
+  EXPECT_EQ(copy.Spies[0]->LastConversion().RawText, "????");
 
   TDBChannel channel;
   database.Channels[0]->ImageIndex = 4;
