@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t offset = 0;
         zelbus::ValueReader reader(
             [&](std::span<std::uint8_t> into) {
-              const std::size_t count = std::min<std::size_t>({into.size(), bytes.size() - offset, 7});
+              const std::size_t count =
+                  std::min<std::size_t>({into.size(), bytes.size() - offset, 7});
               std::copy_n(bytes.begin() + offset, count, into.begin());
               offset += count;
               return count;

@@ -70,7 +70,8 @@ void printText(const std::string& indent, std::string_view label, const std::str
 
 void printNames(const std::string& indent, std::string_view label, const NameList& names) {
   for (const NameEntry& entry : names)
-    if (!entry.Text.empty()) printText(indent, fmt::format("{} {}", label, LanguageName(entry.Language)), entry.Text);
+    if (!entry.Text.empty())
+      printText(indent, fmt::format("{} {}", label, LanguageName(entry.Language)), entry.Text);
 }
 
 std::string yesNo(bool value) {
@@ -158,8 +159,8 @@ void writeText(const std::string& path, const std::string& text) {
     file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     file.Commit();
   } catch (const std::system_error& e) {
-    throw std::runtime_error(fmt::format("Impossible de créer le fichier \"{}\". {}", path,
-                                         e.code().message()));
+    throw std::runtime_error(
+        fmt::format("Impossible de créer le fichier \"{}\". {}", path, e.code().message()));
   }
 }
 
@@ -174,8 +175,8 @@ void exportJson(const DbOptions& options) {
 void importJson(const DbOptions& options) {
   std::ifstream in(options.file, std::ios::binary);
   if (!in)
-    throw std::runtime_error(
-        fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", options.file, std::strerror(errno)));
+    throw std::runtime_error(fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", options.file,
+                                         std::strerror(errno)));
   std::ostringstream text;
   text << in.rdbuf();
   TZelbusDB database;

@@ -47,10 +47,14 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 }
 
 Json spyValue(const TDBSpy& spy) {
-  return {{"Address", spy.Address},     {"Length", spy.Length},
-          {"Names", namesValue(spy.Names)}, {"Hints", namesValue(spy.Hints)},
-          {"RawToDisp", textValue(spy.RawToDisp)}, {"DispToRaw", textValue(spy.DispToRaw)},
-          {"ResetMode", spy.ResetMode}, {"ResetValue", spy.ResetValue}};
+  return {{"Address", spy.Address},
+          {"Length", spy.Length},
+          {"Names", namesValue(spy.Names)},
+          {"Hints", namesValue(spy.Hints)},
+          {"RawToDisp", textValue(spy.RawToDisp)},
+          {"DispToRaw", textValue(spy.DispToRaw)},
+          {"ResetMode", spy.ResetMode},
+          {"ResetValue", spy.ResetValue}};
 }
 
 Json instrumentValue(const TDBInstrument& instrument) {
@@ -129,7 +133,8 @@ class FieldReader {
   void integer(const char* key, Integer& field,
                std::int64_t low = std::numeric_limits<Integer>::min(),
                std::int64_t high = std::numeric_limits<Integer>::max()) {
-    if (const Json* value = find(key)) field = static_cast<Integer>(integerIn(*value, at(key), low, high));
+    if (const Json* value = find(key))
+      field = static_cast<Integer>(integerIn(*value, at(key), low, high));
   }
 
   void boolean(const char* key, bool& field) {
@@ -260,9 +265,9 @@ void readInstrument(const Json& value, const std::string& where, TDBInstrument& 
   fields.integer("WakeUpTime", instrument.WakeUpTime);
   fields.boolean("HasNMEAInput", instrument.HasNMEAInput);
   fields.array("ChannelList", [&](const Json& item, const std::string& place) {
-    instrument.ChannelList.push_back(static_cast<std::int32_t>(FieldReader::integerIn(
-        item, place, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max())));
+    instrument.ChannelList.push_back(static_cast<std::int32_t>(
+        FieldReader::integerIn(item, place, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max())));
   });
   fields.array("Spies", [&](const Json& item, const std::string& place) {
     instrument.Spies.push_back(std::make_unique<TDBSpy>());
@@ -334,7 +339,8 @@ TZelbusDB DatabaseFromJson(std::string_view json) {
   std::int32_t version = TZelbusDB::kStreamVersion;
   fields.integer("StreamVersion", version);
   if (version != TZelbusDB::kStreamVersion)
-    FieldReader::fail("StreamVersion", fmt::format("version {} attendue", TZelbusDB::kStreamVersion));
+    FieldReader::fail("StreamVersion",
+                      fmt::format("version {} attendue", TZelbusDB::kStreamVersion));
   fields.text("History", database.History);
   fields.array("Kinds", [&](const Json& item, const std::string& place) {
     database.Kinds.push_back(std::make_unique<TDBInstrumentKind>());

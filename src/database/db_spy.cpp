@@ -8,11 +8,12 @@
 namespace zelbus {
 
 NameList NewHintList() {
-  return {{"", language::kFrench},  {"", language::kEnglish}, {"", language::kGerman},
-          {"", language::kDutch},   {"", language::kSpanish}, {"", language::kItalian}};
+  return {{"", language::kFrench}, {"", language::kEnglish}, {"", language::kGerman},
+          {"", language::kDutch},  {"", language::kSpanish}, {"", language::kItalian}};
 }
 
-TDBSpy::TDBSpy() : TClipObject(clipboard_format::kSpy), Names(NewNameList()), Hints(NewHintList()) {}
+TDBSpy::TDBSpy()
+    : TClipObject(clipboard_format::kSpy), Names(NewNameList()), Hints(NewHintList()) {}
 
 void TDBSpy::Assign(const TDBSpy& other) {
   StreamVersion = other.StreamVersion;

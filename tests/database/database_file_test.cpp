@@ -136,7 +136,8 @@ TEST(DatabaseFileDeathTest, FailedWriteIsReportedAndLeavesNoTemporaryFile) {
         }
         std::exit(0);
       },
-      testing::ExitedWithCode(3), "Impossible de créer le fichier \".*Zelbus.tdb\". File too large");
+      testing::ExitedWithCode(3),
+      "Impossible de créer le fichier \".*Zelbus.tdb\". File too large");
   EXPECT_EQ(readBytes(path), before);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"Zelbus.tdb"});
 }

@@ -28,7 +28,8 @@ TEST(DatabaseJson, RoundTripKeepsEveryByteOfTheFile) {
   instrument->Sleepable = true;
   instrument->KindIndex = 0;
   instrument->ChannelList = {92, 93 + 256};
-  instrument->Names = {{text1252::fromUtf8("Contrôleur"), language::kFrench}, {"Monitor", language::kEnglish}};
+  instrument->Names = {{text1252::fromUtf8("Contrôleur"), language::kFrench},
+                       {"Monitor", language::kEnglish}};
   instrument->Spies.push_back(std::make_unique<TDBSpy>());
   instrument->Spies[0]->Address = 0xFFFF;
   instrument->Spies[0]->Length = 2;
@@ -48,7 +49,8 @@ TEST(DatabaseJson, RoundTripKeepsEveryByteOfTheFile) {
 }
 
 TEST(DatabaseJson, MissingFieldsKeepTheNewRecordsDefaults) {
-  const TZelbusDB database = DatabaseFromJson(R"({"Instruments": [{"Spies": [{}]}], "Channels": [{}]})");
+  const TZelbusDB database =
+      DatabaseFromJson(R"({"Instruments": [{"Spies": [{}]}], "Channels": [{}]})");
   TZelbusDB expected;
   expected.Instruments.push_back(std::make_unique<TDBInstrument>());
   expected.Instruments[0]->Spies.push_back(std::make_unique<TDBSpy>());
