@@ -331,7 +331,7 @@ TZelbusDB DatabaseFromJson(std::string_view json) {
   Json document;
   try {
     document = Json::parse(json);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
     throw DatabaseError(fmt::format("JSON incorrect : {}", e.what()));
   }
   TZelbusDB database;

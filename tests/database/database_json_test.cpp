@@ -86,6 +86,7 @@ TEST(DatabaseJson, ErrorsNameTheField) {
     }
   }
   EXPECT_THROW(DatabaseFromJson("{\"History\": "), DatabaseError);
+  EXPECT_THROW(DatabaseFromJson("{\"History\": [2e999]}"), DatabaseError);
 }
 
 }  // namespace

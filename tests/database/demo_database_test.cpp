@@ -1,0 +1,80 @@
+// The demo database, as the build makes it from data/database/demo.json, knows the demo boat.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "database/zelbus_db.h"
+#include "sim/boat_file.h"
+
+namespace zelbus {
+namespace {
+
+class DemoDatabase : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { database.LoadFromFile(MAINTIX_DEMO_DATABASE); }
+
+  static bool hasSpy(const TDBInstrument& instrument, const std::string& name) {
+    for (const auto& spy : instrument.Spies)
+      if (spy->GetName() == name) return true;
+    return false;
+  }
+
+  static TZelbusDB database;
+};
+TZelbusDB DemoDatabase::database;
+
+TEST_F(DemoDatabase, KnowsEveryInstrumentAndChannelOfTheDemoBoat) {
+  const sim::BoatDescription boat = sim::parseBoat(sim::demoBoatJson());
+  for (const auto& instrument : boat.instruments) {
+    for (const auto& channel : instrument.channels) {
+      ASSERT_TRUE(channel.identity);
+      const TDBInstrument* record =
+          database.FindInstrument(channel.identity->id, channel.identity->version);
+      ASSERT_NE(record, nullptr) << instrument.name << " channel " << channel.address;
+      const auto& list = record->ChannelList;
+      EXPECT_NE(std::find(list.begin(), list.end(), channel.address), list.end())
+          << instrument.name << " channel " << channel.address;
+      EXPECT_NE(database.FindChannel(static_cast<std::uint8_t>(channel.address)), nullptr)
+          << "catalogue lacks channel " << channel.address;
+    }
+  }
+  ASSERT_TRUE(boat.master.identity);
+  EXPECT_NE(database.FindInstrument(boat.master.identity->id, boat.master.identity->version),
+            nullptr);
+  for (const auto& display : boat.displays) {
+    ASSERT_TRUE(display.identity);
+    EXPECT_NE(database.FindInstrument(display.identity->id, display.identity->version), nullptr);
+  }
+  for (const auto& talker : boat.talkers)
+    EXPECT_NE(database.FindInstrumentByChannel(talker.channel), nullptr) << talker.channel;
+}
+
+TEST_F(DemoDatabase, BoxesAndInformationZonesAreDeclared) {
+  const TDBInstrument* usbBox = database.FindInstrument(45, 29);
+  ASSERT_NE(usbBox, nullptr);
+  const TDBInstrument* wifiBox = nullptr;
+  const TDBInstrument* gateway = nullptr;
+  for (const auto& instrument : database.Instruments) {
+    if (instrument->ID == 55) wifiBox = instrument.get();
+    if (instrument->ID == 71) gateway = instrument.get();
+  }
+  ASSERT_NE(wifiBox, nullptr);
+  ASSERT_NE(gateway, nullptr);
+  for (const char* name : {"WiFi_SSID_1", "WiFi_DHCP", "SIMUL_TOUCHE_INIT", "NMEA_TpRefresh"}) {
+    EXPECT_TRUE(hasSpy(*wifiBox, name)) << name;
+    EXPECT_TRUE(hasSpy(*gateway, name)) << name;
+  }
+  EXPECT_TRUE(hasSpy(*gateway, "N2K_Source_Address"));
+  EXPECT_TRUE(hasSpy(*wifiBox, "SDCARD_TotalClusters"));
+
+  const TDBInstrument* speedo = database.FindInstrument(12, 18);
+  ASSERT_NE(speedo, nullptr);
+  for (const char* name :
+       {"__COMPIL_ANNMOIS", "__FAB_MINSEC", "__RST_HEUJOUR", "__TP_ON_TOTAL", "__CPT_DMD_UPP"})
+    EXPECT_TRUE(hasSpy(*speedo, name)) << name;
+  for (const auto& kind : database.Kinds)
+    EXPECT_EQ(std::string(kind->Picture.begin(), kind->Picture.begin() + 2), "BM");
+}
+
+}  // namespace
+}  // namespace zelbus
