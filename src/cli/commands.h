@@ -5,6 +5,7 @@
 namespace zelbus::cli {
 
 // Each verb of the tool adds itself to the application here.
+void addCalcCommand(CLI::App& app);
 // "db dump|export|import".
 void addDbCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);

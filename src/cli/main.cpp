@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
          "--ftd2xx", d2xxLibrary,
          "Bibliothèque D2XX de l'interface USB (par défaut libzelftd2xx.so, ou $MAINTIX_FTD2XX)")
       ->each([](const std::string& file) { zelbus::setD2xxLibrary(file); });
+  zelbus::cli::addCalcCommand(app);
   zelbus::cli::addDbCommand(app);
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);

@@ -109,4 +109,37 @@ std::string fromUtf16(std::u16string_view utf16) {
   return out;
 }
 
+char upperOf(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 32);
+  // à..þ except ÷; š, œ, ž; ÿ.
+  if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<char>(byte - 32);
+  if (byte == 0x9A || byte == 0x9C || byte == 0x9E) return static_cast<char>(byte - 16);
+  if (byte == 0xFF) return static_cast<char>(0x9F);
+  return c;
+}
+
+namespace {
+char lowerOf(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 'A' && byte <= 'Z') return static_cast<char>(byte + 32);
+  if (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7) return static_cast<char>(byte + 32);
+  if (byte == 0x8A || byte == 0x8C || byte == 0x8E) return static_cast<char>(byte + 16);
+  if (byte == 0x9F) return static_cast<char>(0xFF);
+  return c;
+}
+}  // namespace
+
+std::string toUpper(std::string_view text1252) {
+  std::string out(text1252);
+  for (char& c : out) c = upperOf(c);
+  return out;
+}
+
+std::string toLower(std::string_view text1252) {
+  std::string out(text1252);
+  for (char& c : out) c = lowerOf(c);
+  return out;
+}
+
 }  // namespace zelbus::text1252

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "formula/calcul_tree.h"
+
+namespace zelbus::formula {
+
+// Wraps every argument of a comma-separated argument list in its own parentheses, so that
+// copy(s,2,3) reads as copy((s),(2),(3)); commas in quoted text and in brackets stay as they are.
+std::string WrapArguments(std::string_view formula);
+
+// Parses a formula whose argument lists are wrapped. Failures are handed to `fail` (the first
+// one counts); the tree then has no root.
+ParsedFormula ParseFormula(std::string_view formula, int literalKind,
+                           const std::function<void(std::string_view)>& fail);
+
+}  // namespace zelbus::formula
