@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libftdi1-dev libusb-1.0-0-dev
-  libsodium-dev
+  libsodium-dev libmuparser-dev
 )
 
 missing=()

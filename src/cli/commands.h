@@ -11,6 +11,7 @@ void addDbCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);
+void addScriptCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
 void addWatchCommand(CLI::App& app);

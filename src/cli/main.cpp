@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);
+  zelbus::cli::addScriptCommand(app);
   zelbus::cli::addSubCommand(app);
   zelbus::cli::addWatchCommand(app);
   try {

@@ -1,9 +1,13 @@
 #include "database/db_spy.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <ctime>
 
 #include "database/language.h"
 #include "platform/clock.h"
+#include "platform/text_format.h"
 
 namespace zelbus {
 
@@ -35,6 +39,54 @@ const TDBSpy::Conversion& TDBSpy::LastConversion() const {
 TDBSpy::Conversion& TDBSpy::MutableConversion() {
   if (!conversion_) conversion_ = std::make_unique<Conversion>();
   return *conversion_;
+}
+
+FormulaEngine& TDBSpy::engine(Clock& clock) {
+  Conversion& conversion = MutableConversion();
+  if (!conversion.Engine) conversion.Engine = std::make_unique<FormulaEngine>(clock);
+  return *conversion.Engine;
+}
+
+bool TDBSpy::RawToReal(std::uint32_t raw, const ConversionContext& context) {
+  FormulaEngine& formulas = engine(context.clock);
+  Conversion& conversion = MutableConversion();
+  conversion.RawValue = raw;
+  conversion.RawText = fmt::format("{:0{}X}h", raw, Length == 2 ? 8 : 4);
+  const bool ran = formulas.Run(RawToDisp, conversion::RawToDispVariables(
+                                               static_cast<std::int32_t>(raw), context, noValue()));
+  conversion.ErrorText = formulas.ErrorText;
+  conversion.ErrorPos = formulas.ErrorPos;
+  if (!ran) {
+    conversion.DisplayText = "----";
+    conversion.RealValue = noValue();
+    return false;
+  }
+  if (const auto display = formulas.LineValue("s=\"")) {
+    conversion.DisplayText =
+        display->empty() ? std::string() : display->substr(0, display->size() - 1);
+  }
+  if (const auto real = formulas.LineValue("r=")) {
+    const std::optional<long double> value = conversion::ReadReal(*real);
+    if (!value) throw ConversionError(formatText(ConversionError::kNotReal, {*real}));
+    conversion.RealValue = *value;
+  }
+  return true;
+}
+
+std::uint32_t TDBSpy::RealToRaw(long double real, const ConversionContext& context) {
+  FormulaEngine& formulas = engine(context.clock);
+  Conversion& conversion = MutableConversion();
+  const bool ran =
+      formulas.Run(DispToRaw, conversion::DispToRawVariables(real, context, noValue()));
+  conversion.ErrorText = formulas.ErrorText;
+  conversion.ErrorPos = formulas.ErrorPos;
+  if (!ran) return noValue();
+  const std::string text = formulas.LineValue("x=").value_or(std::string());
+  const std::optional<long double> value = conversion::ReadReal(text);
+  if (!value || !(std::fabs(*value) < 9.2e18L))
+    throw ConversionError(formatText(ConversionError::kNotReal, {text}));
+  // Ties go to the even neighbour, as the default rounding mode does.
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(*value)));
 }
 
 const std::string& TDBSpy::GetName() const {

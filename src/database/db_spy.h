@@ -7,6 +7,7 @@
 
 #include "database/clip_object.h"
 #include "database/name_list.h"
+#include "formula/conversion.h"
 
 namespace zelbus {
 
@@ -51,12 +52,23 @@ class TDBSpy : public TClipObject {
   std::uint8_t ResetMode = 0;
   std::int32_t ResetValue = 0;
 
+  // Raw to display through RawToDisp: RawValue, RawText, DisplayText and RealValue. False when
+  // the script failed (the display then reads "----"); ConversionError when its r is no number.
+  bool RawToReal(std::uint32_t raw, const ConversionContext& context);
+  // Display to raw through DispToRaw: 65535 (4294967295 for two words) when the script fails;
+  // ConversionError when its x is no number.
+  std::uint32_t RealToRaw(long double real, const ConversionContext& context);
+
   // Run time: what the last conversion gave.
   struct Conversion {
     std::uint32_t RawValue = 0;
     std::string RawText = "????";
     long double RealValue = 0;
     std::string DisplayText = "????";
+    // The script's failure, for the editor: message and 1-based position.
+    std::string ErrorText;
+    int ErrorPos = 0;
+    std::unique_ptr<FormulaEngine> Engine;
   };
   // The placeholders until a conversion has run.
   const Conversion& LastConversion() const;
@@ -64,6 +76,9 @@ class TDBSpy : public TClipObject {
   Conversion& MutableConversion();
 
  private:
+  FormulaEngine& engine(Clock& clock);
+  std::uint32_t noValue() const { return Length == 2 ? 0xFFFFFFFFu : 0xFFFFu; }
+
   std::unique_ptr<Conversion> conversion_;
 };
 

@@ -58,9 +58,41 @@ class ParseCache {
 };
 
 thread_local ParseCache parseCache;
-// Calculators that assignments and eval create inside one another.
+
+// A plain decimal (sign, at most 18 digits, optional fraction, no exponent) read exactly: the
+// digits are a whole number that long double holds exactly, and one division by an exact power of
+// ten rounds as the general reader does.
+bool fastDecimal(std::string_view text, long double& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++at;
+  std::int64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 18) return false;
+    mantissa = mantissa * 10 + (c - '0');
+    if (point) ++decimals;
+  }
+  static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                            1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                            1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+  value = static_cast<long double>(mantissa) / kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+// Calculators that assignments and eval create inside one another, and how many one top-level
+// calculation has made: eval can call itself, and must not run away.
 thread_local int nestedCalculators = 0;
+thread_local int calculatorsInRun = 0;
 constexpr int kMaxNestedCalculators = 32;
+constexpr int kMaxCalculatorsInRun = 10000;
 
 }  // namespace
 
@@ -74,10 +106,15 @@ class Evaluation {
     int kind;
   };
 
+  // Far beyond any formula written by hand; a formula that re-evaluates side effects in nested
+  // comparisons could otherwise take exponential time.
+  static constexpr std::int64_t kMaxSteps = 1'000'000;
+
   Evaluation(TCalcul& calcul, const ParsedFormula& tree) : calcul_(calcul), tree_(tree) {}
 
   Value evaluate(int index) {
     if (calcul_.Error || index < 0) return {{}, tree_.literalKind};
+    if (++calcul_.steps_ > kMaxSteps) return failed("invalid formule");
     const Node& node = tree_.nodes[static_cast<std::size_t>(index)];
     switch (node.op) {
       case Op::kNumber:
@@ -203,7 +240,7 @@ class Evaluation {
 
   // A formula run by a new calculator on a copy of the variables.
   bool calculateApart(const std::string& formula, Value& result) {
-    if (nestedCalculators >= kMaxNestedCalculators) {
+    if (nestedCalculators >= kMaxNestedCalculators || ++calculatorsInRun > kMaxCalculatorsInRun) {
       calcul_.fail("invalid formule");
       return false;
     }
@@ -272,8 +309,12 @@ class Evaluation {
       // Not numbers: the conversion failure is dropped and the texts compared.
       calcul_.Error = false;
       calcul_.ErrorText.clear();
-      a = evaluate(node.left);
-      b = evaluate(node.right);
+      // Both sides are evaluated again; without side effects that gives the same texts.
+      if (!tree_.nodes[static_cast<std::size_t>(node.left)].pure ||
+          !tree_.nodes[static_cast<std::size_t>(node.right)].pure) {
+        a = evaluate(node.left);
+        b = evaluate(node.right);
+      }
       order = a.text.compare(b.text);
     } else {
       order = x < y ? -1 : x > y ? 1 : 0;
@@ -541,14 +582,16 @@ std::optional<std::string_view> TCalcul::findValue(std::string_view name) const 
 }
 
 void TCalcul::setValue(std::string_view name, std::string_view value) {
+  for (std::string& existing : lines_)
+    if (nameMatches(existing, name)) {
+      // The line takes the name as written in the assignment.
+      existing.replace(0, name.size(), name);
+      existing.replace(name.size() + 1, std::string::npos, value);
+      return;
+    }
   std::string line;
   line.reserve(name.size() + 1 + value.size());
   line.append(name).append("=").append(value);
-  for (std::string& existing : lines_)
-    if (nameMatches(existing, name)) {
-      existing = std::move(line);
-      return;
-    }
   lines_.push_back(std::move(line));
 }
 
@@ -616,8 +659,13 @@ void TCalcul::setClockVariables() {
 }
 
 long double TCalcul::ToNumber(std::string_view text) {
-  std::string number(trimmed(text));
-  std::replace(number.begin(), number.end(), ',', '.');
+  std::string_view number = trimmed(text);
+  std::string withPoints;
+  if (number.find(',') != std::string_view::npos) {
+    withPoints = number;
+    std::replace(withPoints.begin(), withPoints.end(), ',', '.');
+    number = withPoints;
+  }
   // sign, digits, optional fraction, optional exponent
   std::size_t at = 0;
   if (at < number.size() && (number[at] == '+' || number[at] == '-')) ++at;
@@ -638,8 +686,9 @@ long double TCalcul::ToNumber(std::string_view text) {
     valid = exponentDigits > 0;
   }
   long double value = 0;
+  if (valid && at == number.size() && fastDecimal(number, value)) return value;
   if (valid && at == number.size()) {
-    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+    const char* first = number.data() + (number.front() == '+' ? 1 : 0);
     const auto [end, error] = std::from_chars(first, number.data() + number.size(), value);
     valid = error == std::errc() && end == number.data() + number.size();
   } else {
@@ -662,6 +711,13 @@ std::int64_t TCalcul::ToInteger(std::string_view text) {
 }
 
 std::string TCalcul::NumberToText(long double x) {
+  // Whole numbers, the common case, print exactly without the general formatter.
+  if (x == std::trunc(x) && std::fabs(x) < 1e18L) {
+    char digits[24];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x)).ptr;
+    return std::string(digits, end);
+  }
   char buffer[128];
   auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 12);
@@ -679,7 +735,9 @@ std::string TCalcul::NumberToText(long double x) {
 }
 
 void TCalcul::Calculate(std::string& result) {
+  if (nestedCalculators == 0) calculatorsInRun = 0;
   stack_.clear();
+  steps_ = 0;
   ResultKind = Formula.find('"') != std::string::npos ? kText : kNumber;
   while (!Formula.empty() && (Formula.back() == ' ' || Formula.back() == ';')) Formula.pop_back();
   try {

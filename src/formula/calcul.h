@@ -69,6 +69,8 @@ class TCalcul {
   std::vector<std::string> lines_;
   // The arguments of the function calls being evaluated.
   std::vector<std::string> stack_;
+  // Nodes evaluated by the current calculation.
+  std::int64_t steps_ = 0;
   std::shared_ptr<const formula::ParsedFormula> parsed_;
 };
 

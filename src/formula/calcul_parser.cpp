@@ -546,6 +546,14 @@ ParsedFormula ParseFormula(std::string_view formula, int literalKind,
     failed = true;
   }
   tree.root = failed ? -1 : root;
+  // Children come before their parents in the node array.
+  for (Node& node : tree.nodes) {
+    const bool effect = node.op == Op::kAssignment || node.op == Op::kComma ||
+                        node.function == Fn::kFreeVar || node.function == Fn::kEval;
+    node.pure = !effect &&
+                (node.left < 0 || tree.nodes[static_cast<std::size_t>(node.left)].pure) &&
+                (node.right < 0 || tree.nodes[static_cast<std::size_t>(node.right)].pure);
+  }
   return tree;
 }
 

@@ -115,6 +115,9 @@ struct Node {
   std::string text;
   int left = -1;
   int right = -1;
+  // No assignment, freevar, eval or argument separator below: evaluating it again gives the
+  // same value and changes nothing.
+  bool pure = true;
 };
 
 struct ParsedFormula {

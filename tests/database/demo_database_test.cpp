@@ -4,6 +4,7 @@
 #include <set>
 
 #include "database/zelbus_db.h"
+#include "platform/virtual_clock.h"
 #include "sim/boat_file.h"
 
 namespace zelbus {
@@ -74,6 +75,40 @@ TEST_F(DemoDatabase, BoxesAndInformationZonesAreDeclared) {
     EXPECT_TRUE(hasSpy(*speedo, name)) << name;
   for (const auto& kind : database.Kinds)
     EXPECT_EQ(std::string(kind->Picture.begin(), kind->Picture.begin() + 2), "BM");
+}
+
+// Every script of the demo database runs through the conversions without failing, in both unit
+// systems and both languages, and a displayed value goes back to the raw value it came from.
+TEST_F(DemoDatabase, EveryScriptConverts) {
+  VirtualClock clock;
+  for (const DisplayUnits units : {DisplayUnits{0, 0, 0, 0}, DisplayUnits{1, 1, 1, 1}}) {
+    for (const std::int32_t language : {1036, 1033}) {
+      const ConversionContext context{clock, units, language};
+      for (const auto& channel : database.Channels) {
+        for (const std::uint16_t raw : {0, 1, 100, 1000, 0x7FFF, 0xFFFF}) {
+          SCOPED_TRACE(testing::Message() << "channel " << int(channel->Address) << " raw " << raw);
+          EXPECT_TRUE(channel->RawToReal(raw, context)) << channel->ConversionErrorText();
+          if (!channel->DispToRaw.empty()) {
+            EXPECT_NO_THROW(channel->RealToRaw(channel->RealValue, context));
+          }
+          EXPECT_EQ(channel->ConversionErrorText(), "");
+        }
+      }
+      for (const auto& instrument : database.Instruments) {
+        for (const auto& spy : instrument->Spies) {
+          for (const std::uint32_t raw : {0u, 1u, 100u, 1000u, 0xFFFFu}) {
+            SCOPED_TRACE(testing::Message()
+                         << instrument->GetName() << " / " << spy->GetName() << " raw " << raw);
+            EXPECT_TRUE(spy->RawToReal(raw, context)) << spy->LastConversion().ErrorText;
+            if (spy->DispToRaw.empty()) continue;
+            const long double real = spy->LastConversion().RealValue;
+            EXPECT_NO_THROW(spy->RealToRaw(real, context));
+            EXPECT_EQ(spy->LastConversion().ErrorText, "");
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -217,9 +217,12 @@ TEST_F(CalculTest, NumbersAndIntegers) {
   for (const auto& [text, value] : integers) EXPECT_EQ(calcul.ToInteger(text), value) << text;
   EXPECT_EQ(calcul.ToNumber(""), 0);
   EXPECT_TRUE(calcul.Error);
-  const std::pair<long double, const char*> texts[] = {
-      {12.5L, "12.5"}, {12, "12"}, {1.0L / 3, "0.333333333333"}, {-0.0000000000001L, "0"},
-      {1e15L, "1000000000000000"}, {0.1L, "0.1"}};
+  const std::pair<long double, const char*> texts[] = {{12.5L, "12.5"},
+                                                       {12, "12"},
+                                                       {1.0L / 3, "0.333333333333"},
+                                                       {-0.0000000000001L, "0"},
+                                                       {1e15L, "1000000000000000"},
+                                                       {0.1L, "0.1"}};
   for (const auto& [x, text] : texts) EXPECT_EQ(TCalcul::NumberToText(x), text);
 }
 
@@ -239,15 +242,17 @@ TEST(DateText, ReadingAsTheLanguageSays) {
       {"25:00:00", "1899/12/31 01:00:00.000"},
       {"abc", "1899/12/30 00:00:00.000"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(StampToText(ReadStamp(text)), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(StampToText(ReadStamp(text)), expected) << text;
   EXPECT_EQ(formula::StampWeekday(ReadStamp("2026/12/13")), 7);
 }
 
 TEST(MaskMatch, StarsSetsAndCase) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"abc", "a*", true},       {"abc", "A?C", true},      {"abc", "a?", false},
-      {"abc", "*b*", true},      {"abc", "[a-b]bc", true},  {"abc", "[!a]bc", false},
-      {"", "*", true},           {"aaaaaaaaab", "*a*a*a*b", true},
+      {"abc", "a*", true},      {"abc", "A?C", true},
+      {"abc", "a?", false},     {"abc", "*b*", true},
+      {"abc", "[a-b]bc", true}, {"abc", "[!a]bc", false},
+      {"", "*", true},          {"aaaaaaaaab", "*a*a*a*b", true},
       {"abc", "*d", false},
   };
   for (const auto& [text, mask, expected] : cases)

@@ -1,0 +1,85 @@
+#include <fmt/format.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "cli/commands.h"
+#include "database/db_spy.h"
+#include "database/language.h"
+#include "database/text_1252.h"
+#include "platform/clock.h"
+
+namespace zelbus::cli {
+
+namespace {
+
+struct ScriptOptions {
+  std::string file;
+  std::optional<std::int64_t> raw;
+  std::optional<double> real;
+  bool spy32 = false;
+  DisplayUnits units;
+  std::int32_t language = language::kFrench;
+};
+
+std::string readScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("Impossible d'ouvrir le fichier \"{}\".", path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text1252::fromUtf8(text.str());
+}
+
+void failed(const TDBSpy& spy) {
+  const TDBSpy::Conversion& conversion = spy.LastConversion();
+  throw std::runtime_error(fmt::format("erreur à la position {} : {}", conversion.ErrorPos,
+                                       text1252::toUtf8(conversion.ErrorText)));
+}
+
+void runScript(const ScriptOptions& options) {
+  if (options.raw.has_value() == options.real.has_value())
+    throw std::invalid_argument("indiquer --raw ou --real");
+  RealClock clock;
+  const ConversionContext context{clock, options.units, options.language};
+  TDBSpy spy;
+  spy.Length = options.spy32 ? 2 : 1;
+  if (options.raw) {
+    spy.RawToDisp = readScript(options.file);
+    if (!spy.RawToReal(static_cast<std::uint32_t>(*options.raw), context)) failed(spy);
+    const TDBSpy::Conversion& conversion = spy.LastConversion();
+    fmt::print("s = {}\n", text1252::toUtf8(conversion.DisplayText));
+    fmt::print("r = {}\n", conversion::RealText(conversion.RealValue));
+    fmt::print("brut = {}\n", conversion.RawText);
+  } else {
+    spy.DispToRaw = readScript(options.file);
+    const std::uint32_t raw = spy.RealToRaw(*options.real, context);
+    if (!spy.LastConversion().ErrorText.empty()) failed(spy);
+    fmt::print("x = {}\n", raw);
+  }
+}
+
+}  // namespace
+
+void addScriptCommand(CLI::App& app) {
+  auto options = std::make_shared<ScriptOptions>();
+  auto* command =
+      app.add_subcommand("script", "Exécute un script de conversion d'une zone mémoire");
+  command->add_option("FILE", options->file, "Le script (texte UTF-8)")->required();
+  command->add_option("--raw", options->raw, "Valeur brute : conversion brut -> affichage");
+  command->add_option("--real", options->real, "Valeur réelle : conversion affichage -> brut");
+  command->add_flag("--spy32", options->spy32, "Zone de deux mots (32 bits)");
+  command->add_option("--lang", options->language, "Langue l (par défaut 1036)");
+  command->add_option("--uvb", options->units.BoatSpeedUnit,
+                      "Unité de vitesse bateau (0 km/h, 1 noeuds)");
+  command->add_option("--up", options->units.DepthUnit, "Unité de profondeur (0 pieds, 1 mètres)");
+  command->add_option("--uvv", options->units.WindSpeedUnit,
+                      "Unité de vitesse du vent (0 noeuds, 1 m/s)");
+  command->add_option("--ut", options->units.TempUnit, "Unité de température (0 °F, 1 °C)");
+  command->callback([options] { runScript(*options); });
+}
+
+}  // namespace zelbus::cli
