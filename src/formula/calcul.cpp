@@ -21,7 +21,8 @@ namespace {
 bool nameMatches(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != '=') return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (text1252::upperOf(line[i]) != text1252::upperOf(name[i])) return false;
+    if (line[i] != name[i] && text1252::upperOf(line[i]) != text1252::upperOf(name[i]))
+      return false;
   return true;
 }
 
