@@ -9,6 +9,7 @@
 #include "database/spy_list.h"
 #include "database/zelbus_db.h"
 #include "platform/virtual_clock.h"
+#include "support/local_time.h"
 
 namespace zelbus {
 namespace {
@@ -295,15 +296,7 @@ TEST(ZelbusDB, AssignCopiesStoredFieldsAndTheNetworkViewsRunTimeOnes) {
 }
 
 TEST(ZelbusDB, ResetRawValueFromTheLocalDateAndTime) {
-  std::tm local{};
-  local.tm_year = 2009 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 15;
-  local.tm_hour = 14;
-  local.tm_min = 7;
-  local.tm_sec = 33;
-  local.tm_isdst = -1;
-  VirtualClock clock(Clock::WallTime::clock::from_time_t(std::mktime(&local)));
+  VirtualClock clock(test::localTime(2009, 3, 15, 14, 7, 33));
   TDBSpy spy;
   spy.ResetValue = 1234;
   const std::map<int, std::optional<std::uint32_t>> expected = {

@@ -7,22 +7,10 @@
 #include "formula/date_text.h"
 #include "formula/mask_match.h"
 #include "platform/virtual_clock.h"
+#include "support/local_time.h"
 
 namespace zelbus {
 namespace {
-
-// 15 March 2009, 14:07:33.250, local time.
-Clock::WallTime march15() {
-  std::tm local{};
-  local.tm_year = 2009 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 15;
-  local.tm_hour = 14;
-  local.tm_min = 7;
-  local.tm_sec = 33;
-  local.tm_isdst = -1;
-  return Clock::WallTime::clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(250);
-}
 
 // The variables but the clock's three, one line each separated by blanks.
 std::string userVariables(const TCalcul& calcul) {
@@ -65,7 +53,7 @@ class CalculTest : public testing::Test {
     }
   }
 
-  VirtualClock clock{march15()};
+  VirtualClock clock{test::localTime(2009, 3, 15, 14, 7, 33, 250)};
 };
 
 constexpr int N = TCalcul::kNumber;
