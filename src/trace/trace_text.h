@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelbus::trace {
+
+// A trace's text (Windows-1252, lines separated by CR LF) and where each line starts, so that a
+// trace of an hour's traffic is one block of memory rather than a million strings.
+class TraceText {
+ public:
+  TraceText() = default;
+  explicit TraceText(std::string text);
+
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  std::string_view line(std::size_t index) const;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> lengths_;
+};
+
+}  // namespace zelbus::trace

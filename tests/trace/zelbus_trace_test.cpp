@@ -1,0 +1,236 @@
+#include "trace/zelbus_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "link/zelbus_comm.h"
+#include "platform/dispatcher.h"
+#include "platform/virtual_clock.h"
+#include "sim/virtual_boat_ports.h"
+#include "support/local_time.h"
+#include "support/temp_folder.h"
+#include "trace/trace_scramble.h"
+#include "trace/trace_view.h"
+
+namespace zelbus {
+namespace {
+
+using test::readBytes;
+using test::TempFolder;
+
+std::vector<std::string> linesOf(const trace::TraceText& text) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < text.size(); ++i) lines.emplace_back(text.line(i));
+  return lines;
+}
+
+class TraceTest : public testing::Test {
+ protected:
+  TraceTest() {
+    trace.SetFolder(folder.path().string());
+    trace.Header = "Bateau de démonstration";
+  }
+
+  // Records `words` in `format` and returns the file written.
+  std::string record(int format, std::initializer_list<std::uint16_t> words) {
+    trace.FileFormat = format;
+    trace.SetRecording(true);
+    for (const std::uint16_t word : words) trace.LogData(word);
+    trace.SetRecording(false);
+    return trace.FileName;
+  }
+
+  std::vector<std::string> load(const std::string& path) {
+    trace.LoadFile(path);
+    return linesOf(trace.ViewLines);
+  }
+
+  TempFolder folder;
+  VirtualClock clock{test::localTime(2009, 3, 15, 14, 5, 9, 120)};
+  TZelbusTrace trace{clock};
+};
+
+TEST_F(TraceTest, TextLinesStampsAndMarks) {
+  trace.SetRecording(true);
+  trace.AddMark(1);  // before any word
+  trace.LogData(0x115);
+  trace.LogData(0x0A);
+  trace.LogData(0x3F);
+  clock.sleepMs(500);
+  trace.LogData(0x116);  // the same second: no second stamp
+  trace.LogData(0x00);
+  trace.AddMark(0);
+  clock.sleepMs(1600);
+  trace.LogData(0x1F0);
+  trace.LogError(22, 2);  // MarkErrors off
+  trace.MarkErrors = true;
+  trace.LogError(22, 2);
+  trace.SetRecording(false);
+  trace.AddMark(1);  // not recording
+  EXPECT_EQ(trace.FileName, folder.file("2009_03_15_14_05_09.ctz"));
+  EXPECT_EQ(load(trace.FileName),
+            (std::vector<std::string>{"Bateau de d\xE9monstration",
+                                      "#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09",
+                                      "#1 15/03/09 14:05:09", "#T 15/03 14:05:09.120",
+                                      "@0115 0A3F", "@0116 00", "#T 15/03 14:05:11.220",
+                                      "@01F0 ", "#102 15/03/09 14:05:11"}));
+}
+
+TEST_F(TraceTest, BinaryRecordsChainTheirBytesAndCarryTheRestToTheNextFile) {
+  const std::string path =
+      record(TZelbusTrace::kBinary, {0x101, 0x02, 0x03, 0x104, 0x05, 0x06, 0x07, 0x108, 0x1, 0x2,
+                                     0x3});
+  EXPECT_EQ(path, folder.file("2009_03_15_14_05_09.ctb"));
+  std::vector<std::uint8_t> expected = {0x01, 0x03, 0x00, 0x04, 0x01, 0x07, 0x00, 0x08, 0x91};
+  expected.resize(TZelbusTrace::kRecordSize, 0);
+  EXPECT_EQ(readBytes(path), expected) << "the 3 words of the last record are not written";
+  EXPECT_TRUE(load(path).empty());
+
+  // An hour later the file turns: the pending words go on into the next file.
+  trace.SetRecording(true);
+  for (std::uint16_t word : {0x101, 0x102, 0x103}) trace.LogData(word);
+  const std::string first = trace.FileName;
+  clock.sleepMs(3'600'001);
+  for (std::uint16_t word : {0x104, 0x105, 0x106, 0x107, 0x108}) trace.LogData(word);
+  trace.SetRecording(false);
+  EXPECT_TRUE(readBytes(first).empty());
+  EXPECT_EQ(readBytes(trace.FileName).size(), TZelbusTrace::kRecordSize);
+  EXPECT_EQ(readBytes(trace.FileName)[8], 0xFF);
+}
+
+TEST_F(TraceTest, CryptedTextReadsBack) {
+  const std::string path = record(TZelbusTrace::kCrypted, {0x115, 0x0A, 0x3F, 0x116, 0x00});
+  EXPECT_EQ(path, folder.file("2009_03_15_14_05_09.ctc"));
+  const auto bytes = readBytes(path);
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("@0115"), 0u) << "scrambled";
+  EXPECT_EQ(load(path), (std::vector<std::string>{"Bateau de d\xE9monstration",
+                                                  "#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09",
+                                                  "#T 15/03 14:05:09.120", "@0115 0A3F",
+                                                  "@0116 00"}));
+  // The chain undoes itself when the scrambled bytes hold no line break or zero.
+  const std::string text = "@01FE 1234\r\n#1 15/03/09 14:05:09\r\n";
+  const std::string scrambled = trace::ScrambleText(text);
+  ASSERT_EQ(scrambled.substr(0, scrambled.size() - 2).find_first_of(std::string("\r\n\0", 3)),
+            std::string::npos);
+  EXPECT_EQ(trace::UnscrambleText(scrambled), text);
+}
+
+TEST_F(TraceTest, ExtensionChoosesTheFormatAndOtherExtensionsKeepIt) {
+  const std::string zipped = record(TZelbusTrace::kZipped, {0x115, 0x01});
+  const std::string renamed = folder.file("trace.txt");
+  std::filesystem::copy_file(zipped, renamed);
+  trace.FileFormat = TZelbusTrace::kCrypted;
+  load(zipped);
+  EXPECT_EQ(trace.FileFormat, TZelbusTrace::kZipped);
+  EXPECT_EQ(load(renamed).size(), 4u) << "read as .ctz, the current format";
+  trace.FileFormat = TZelbusTrace::kCrypted;
+  EXPECT_NE(load(renamed).size(), 4u) << "read as .ctc it is something else";
+}
+
+TEST_F(TraceTest, RotationAfterAnHourAndItsFailure) {
+  trace.SetRecording(true);
+  trace.LogData(0x115);
+  const std::string first = trace.FileName;
+  clock.sleepMs(3'600'000);
+  trace.LogData(0x116);  // exactly one hour: same file
+  EXPECT_EQ(trace.FileName, first);
+  clock.sleepMs(1);
+  trace.LogData(0x117);
+  EXPECT_EQ(trace.FileName, folder.file("2009_03_15_15_05_09.ctz"));
+  EXPECT_EQ(load(first).back(), "@0116 ");
+  trace.SetRecording(false);
+  EXPECT_EQ(load(trace.FileName),
+            (std::vector<std::string>{"Bateau de d\xE9monstration",
+                                      "#0 D\xE9" "but d'enregistrement : 15/03/09 15:05:09",
+                                      "#T 15/03 15:05:09.121", "@0117 "}));
+
+  int stops = 0;
+  trace.OnStop = [&] { ++stops; };
+  trace.SetRecording(true);
+  std::filesystem::remove_all(folder.path());
+  clock.sleepMs(3'600'001);
+  EXPECT_THROW(trace.LogData(0x115), TraceError);
+  EXPECT_FALSE(trace.Recording());
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(TraceTest, UnreadableAndDamagedFiles) {
+  const std::string path = record(TZelbusTrace::kZipped, {0x115, 0x01});
+  load(path);
+  try {
+    trace.LoadFile(folder.file("absent.ctz"));
+    ADD_FAILURE();
+  } catch (const TraceError& e) {
+    EXPECT_NE(std::string(e.what()).find("Impossible d'ouvrir le fichier"), std::string::npos);
+  }
+  EXPECT_EQ(trace.ViewLines.size(), 4u) << "a file that cannot be read changes nothing";
+
+  auto bytes = readBytes(path);
+  bytes.resize(bytes.size() / 2);
+  test::writeBytes(folder.file("damaged.ctz"), bytes);
+  EXPECT_THROW(trace.LoadFile(folder.file("damaged.ctz")), TraceError);
+  EXPECT_TRUE(trace.ViewLines.empty());
+
+  trace.SetFolder(folder.file("absent"));
+  trace.SetRecording(true);
+  EXPECT_THROW(trace.SetRecording(false), TraceError);
+  EXPECT_EQ(folder.names().size(), 2u) << "nothing half-written";
+}
+
+TEST(TraceViewTest, FilterKeysAndSearch) {
+  const trace::TraceText text(
+      "Bateau\r\n#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09\r\n#T 15/03 14:05:09.120\r\n"
+      "@0115 0A3F\r\n@01F0 \r\n#1 15/03/09 14:05:11\r\n@0115 0b3f\r\n");
+  trace::TraceView view(text);
+  EXPECT_EQ(view.Visible().size(), 7u);
+  EXPECT_EQ(trace::TraceView::ItemName(0x15), "@0115");
+  EXPECT_EQ(trace::TraceView::ItemName(256), "#T");
+  EXPECT_EQ(trace::TraceView::ItemOf("@01F0 "), 0xF0u);
+  EXPECT_EQ(trace::TraceView::ItemOf("#T 1"), 256u);
+  EXPECT_EQ(trace::TraceView::ItemOf("#1 15/03"), std::nullopt);
+  EXPECT_EQ(trace::TraceView::ItemOf("Bateau"), std::nullopt);
+
+  view.SetAllChecked(false);
+  view.Refresh();
+  EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{0, 1, 5}));
+  view.SetChecked(0x15, true);
+  view.Refresh();
+  EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{0, 1, 3, 5, 6}));
+  const std::string shown = view.Text();
+  EXPECT_EQ(view.FindNext("0A3F", 0, true), shown.find("0A3F"));
+  EXPECT_EQ(view.FindNext("0b3f", 0, true), shown.find("0b3f"));
+  EXPECT_EQ(view.FindNext("0B3F", 0, true), std::nullopt);
+  EXPECT_EQ(view.FindNext("0a3f", 0, false), shown.find("0A3F"));
+  EXPECT_EQ(view.FindNext("@0115", shown.find("0A3F"), false), shown.find("@0115 0b3f"));
+  EXPECT_EQ(view.FindNext("@01F0", 0, false), std::nullopt) << "hidden lines are not searched";
+}
+
+TEST(TraceEngine, RecordsWhatTheEngineHears) {
+  TempFolder folder;
+  VirtualClock clock(test::localTime(2026, 12, 13, 10, 0, 0));
+  Dispatcher dispatcher(clock);
+  sim::VirtualBoatPorts ports(clock);
+  TZelbusComm engine(clock, dispatcher, ports);
+  TZelbusTrace trace(clock);
+  trace.SetFolder(folder.path().string());
+  AttachTrace(trace, engine);
+  engine.SetCommPort("sim:");
+  engine.OpenLink();
+  trace.SetRecording(true);
+  for (int i = 0; i < 3000; ++i) dispatcher.PumpOnce();
+  trace.SetRecording(false);
+  engine.CloseLink();
+  trace.LoadFile(trace.FileName);
+  const std::vector<std::string> lines = linesOf(trace.ViewLines);
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return line.starts_with("@0115 ") && line.size() == 10;
+                         }),
+            lines.end())
+      << "the master's poll of channel 21 and its two data words";
+}
+
+}  // namespace
+}  // namespace zelbus
