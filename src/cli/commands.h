@@ -14,6 +14,8 @@ void addScanCommand(CLI::App& app);
 void addScriptCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
+// "trace record|cat|grep|show".
+void addTraceCommand(CLI::App& app);
 void addWatchCommand(CLI::App& app);
 
 }  // namespace zelbus::cli

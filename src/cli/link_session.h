@@ -28,8 +28,9 @@ class LinkSession {
 
  private:
   std::string port_;
-  VirtualClock virtualClock_;
   RealClock realClock_;
+  // A virtual boat's time starts at the real date, so that file names and stamps read true.
+  VirtualClock virtualClock_{realClock_.wallNow()};
   Clock* clock_;
   std::unique_ptr<Dispatcher> dispatcher_;
   sim::VirtualBoatPorts boats_;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addScanCommand(app);
   zelbus::cli::addScriptCommand(app);
   zelbus::cli::addSubCommand(app);
+  zelbus::cli::addTraceCommand(app);
   zelbus::cli::addWatchCommand(app);
   try {
     app.parse(argc, argv);

@@ -101,8 +101,8 @@ std::optional<std::size_t> TraceView::FindNext(std::string_view needle, std::siz
     if (!matchCase)
       haystack = std::string_view(folded_).substr(
           static_cast<std::size_t>(text.data() - lines_.text().data()), text.size());
-    const auto found = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(skip),
-                                   haystack.end(), searcher);
+    const auto found =
+        std::search(haystack.begin() + static_cast<std::ptrdiff_t>(skip), haystack.end(), searcher);
     if (found != haystack.end())
       return offsets_[index] + static_cast<std::size_t>(found - haystack.begin());
   }

@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* kExtensions[] = {".ctz", ".ctc", ".ctb"};
 // "#0 Début d'enregistrement : " in Windows-1252, as trace files hold it.
-constexpr const char* kStartLine = "#0 D\xE9" "but d'enregistrement : ";
+constexpr const char* kStartLine =
+    "#0 D\xE9"
+    "but d'enregistrement : ";
 
 struct LocalTime {
   std::tm tm;
@@ -85,8 +87,8 @@ std::string inflated(std::string_view bytes, const std::string& path) {
   while (status == Z_OK) {
     if (stream.total_out == text.size()) text.resize(text.size() * 2);
     stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
-    stream.avail_out = static_cast<uInt>(
-        std::min<std::size_t>(text.size() - stream.total_out, 1u << 30));
+    stream.avail_out =
+        static_cast<uInt>(std::min<std::size_t>(text.size() - stream.total_out, 1u << 30));
     status = inflate(&stream, Z_NO_FLUSH);
     if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream stops short
     if (status == Z_BUF_ERROR) status = Z_OK;
@@ -100,8 +102,8 @@ std::string inflated(std::string_view bytes, const std::string& path) {
 
 std::string readWholeFile(const std::string& path) {
   const auto fail = [&](int error) {
-    throw TraceError(fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", path,
-                                 std::strerror(error)));
+    throw TraceError(
+        fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", path, std::strerror(error)));
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno);
@@ -164,9 +166,10 @@ void TZelbusTrace::startFile() {
   hasLines_ = false;
   addLine(text1252::fromUtf8(Header));
   StartTime = clock_.wallNow();
-  FileName = folder_ + fileStamp(StartTime) + kExtensions[FileFormat == kCrypted  ? 1
-                                                          : FileFormat == kBinary ? 2
-                                                                                  : 0];
+  FileName = folder_ + fileStamp(StartTime) +
+             kExtensions[FileFormat == kCrypted  ? 1
+                         : FileFormat == kBinary ? 2
+                                                 : 0];
   addLine(kStartLine + dateTimeText(StartTime));
 }
 

@@ -71,16 +71,16 @@ TEST_F(TraceTest, TextLinesStampsAndMarks) {
   EXPECT_EQ(trace.FileName, folder.file("2009_03_15_14_05_09.ctz"));
   EXPECT_EQ(load(trace.FileName),
             (std::vector<std::string>{"Bateau de d\xE9monstration",
-                                      "#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09",
-                                      "#1 15/03/09 14:05:09", "#T 15/03 14:05:09.120",
-                                      "@0115 0A3F", "@0116 00", "#T 15/03 14:05:11.220",
-                                      "@01F0 ", "#102 15/03/09 14:05:11"}));
+                                      "#0 D\xE9"
+                                      "but d'enregistrement : 15/03/09 14:05:09",
+                                      "#1 15/03/09 14:05:09", "#T 15/03 14:05:09.120", "@0115 0A3F",
+                                      "@0116 00", "#T 15/03 14:05:11.220", "@01F0 ",
+                                      "#102 15/03/09 14:05:11"}));
 }
 
 TEST_F(TraceTest, BinaryRecordsChainTheirBytesAndCarryTheRestToTheNextFile) {
-  const std::string path =
-      record(TZelbusTrace::kBinary, {0x101, 0x02, 0x03, 0x104, 0x05, 0x06, 0x07, 0x108, 0x1, 0x2,
-                                     0x3});
+  const std::string path = record(
+      TZelbusTrace::kBinary, {0x101, 0x02, 0x03, 0x104, 0x05, 0x06, 0x07, 0x108, 0x1, 0x2, 0x3});
   EXPECT_EQ(path, folder.file("2009_03_15_14_05_09.ctb"));
   std::vector<std::uint8_t> expected = {0x01, 0x03, 0x00, 0x04, 0x01, 0x07, 0x00, 0x08, 0x91};
   expected.resize(TZelbusTrace::kRecordSize, 0);
@@ -104,10 +104,11 @@ TEST_F(TraceTest, CryptedTextReadsBack) {
   EXPECT_EQ(path, folder.file("2009_03_15_14_05_09.ctc"));
   const auto bytes = readBytes(path);
   EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("@0115"), 0u) << "scrambled";
-  EXPECT_EQ(load(path), (std::vector<std::string>{"Bateau de d\xE9monstration",
-                                                  "#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09",
-                                                  "#T 15/03 14:05:09.120", "@0115 0A3F",
-                                                  "@0116 00"}));
+  EXPECT_EQ(load(path),
+            (std::vector<std::string>{"Bateau de d\xE9monstration",
+                                      "#0 D\xE9"
+                                      "but d'enregistrement : 15/03/09 14:05:09",
+                                      "#T 15/03 14:05:09.120", "@0115 0A3F", "@0116 00"}));
   // The chain undoes itself when the scrambled bytes hold no line break or zero.
   const std::string text = "@01FE 1234\r\n#1 15/03/09 14:05:09\r\n";
   const std::string scrambled = trace::ScrambleText(text);
@@ -142,7 +143,8 @@ TEST_F(TraceTest, RotationAfterAnHourAndItsFailure) {
   trace.SetRecording(false);
   EXPECT_EQ(load(trace.FileName),
             (std::vector<std::string>{"Bateau de d\xE9monstration",
-                                      "#0 D\xE9" "but d'enregistrement : 15/03/09 15:05:09",
+                                      "#0 D\xE9"
+                                      "but d'enregistrement : 15/03/09 15:05:09",
                                       "#T 15/03 15:05:09.121", "@0117 "}));
 
   int stops = 0;
@@ -180,7 +182,8 @@ TEST_F(TraceTest, UnreadableAndDamagedFiles) {
 
 TEST(TraceViewTest, FilterKeysAndSearch) {
   const trace::TraceText text(
-      "Bateau\r\n#0 D\xE9" "but d'enregistrement : 15/03/09 14:05:09\r\n#T 15/03 14:05:09.120\r\n"
+      "Bateau\r\n#0 D\xE9"
+      "but d'enregistrement : 15/03/09 14:05:09\r\n#T 15/03 14:05:09.120\r\n"
       "@0115 0A3F\r\n@01F0 \r\n#1 15/03/09 14:05:11\r\n@0115 0b3f\r\n");
   trace::TraceView view(text);
   EXPECT_EQ(view.Visible().size(), 7u);
