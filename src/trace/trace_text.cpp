@@ -1,7 +1,5 @@
 #include "trace/trace_text.h"
 
-#include <cstring>
-
 namespace zelbus::trace {
 
 TraceText::TraceText(std::string text) : text_(std::move(text)) {
@@ -9,18 +7,19 @@ TraceText::TraceText(std::string text) : text_(std::move(text)) {
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   const char* at = begin;
+  lines_.reserve(text_.size() / 12);  // about the length of a trace line
   while (at < end) {
     const char* stop = at;
     while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-    starts_.push_back(static_cast<std::uint32_t>(at - begin));
-    lengths_.push_back(static_cast<std::uint32_t>(stop - at));
+    lines_.push_back(
+        {static_cast<std::uint32_t>(at - begin), static_cast<std::uint32_t>(stop - at)});
     if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
     at = stop + 1;
   }
 }
 
 std::string_view TraceText::line(std::size_t index) const {
-  return std::string_view(text_).substr(starts_[index], lengths_[index]);
+  return std::string_view(text_.data() + lines_[index].start, lines_[index].length);
 }
 
 }  // namespace zelbus::trace

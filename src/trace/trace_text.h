@@ -14,15 +14,18 @@ class TraceText {
   TraceText() = default;
   explicit TraceText(std::string text);
 
-  std::size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
   std::string_view line(std::size_t index) const;
   const std::string& text() const { return text_; }
 
  private:
+  struct Span {
+    std::uint32_t start;
+    std::uint32_t length;
+  };
   std::string text_;
-  std::vector<std::uint32_t> starts_;
-  std::vector<std::uint32_t> lengths_;
+  std::vector<Span> lines_;
 };
 
 }  // namespace zelbus::trace

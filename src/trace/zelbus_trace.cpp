@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "link/zelbus_comm.h"
 #include "platform/atomic_file.h"
 #include "trace/trace_scramble.h"
+#include "trace/trace_zip.h"
 
 namespace zelbus {
 
@@ -63,42 +63,6 @@ std::string fileStamp(Clock::WallTime when) {
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
-
-std::string compressed(const std::string& text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string bytes(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(bytes.data()), &size,
-                reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
-                Z_BEST_COMPRESSION) != Z_OK)
-    throw TraceError("Compression de la trace impossible");
-  bytes.resize(size);
-  return bytes;
-}
-
-// The text of one zlib stream; TraceError when the stream is damaged.
-std::string inflated(std::string_view bytes, const std::string& path) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) throw TraceError("Décompression de la trace impossible");
-  std::string text;
-  text.resize(std::max<std::size_t>(bytes.size() * 6, 4096));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    if (stream.total_out == text.size()) text.resize(text.size() * 2);
-    stream.next_out = reinterpret_cast<Bytef*>(text.data() + stream.total_out);
-    stream.avail_out =
-        static_cast<uInt>(std::min<std::size_t>(text.size() - stream.total_out, 1u << 30));
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream stops short
-    if (status == Z_BUF_ERROR) status = Z_OK;
-  }
-  text.resize(stream.total_out);
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END)
-    throw TraceError(fmt::format("Fichier de trace endommagé : \"{}\"", path));
-  return text;
-}
 
 std::string readWholeFile(const std::string& path) {
   const auto fail = [&](int error) {
@@ -206,7 +170,7 @@ void TZelbusTrace::Save() {
     std::string text;
     text.swap(lines_);
     if (hasLines_) text += "\r\n";
-    bytes = FileFormat == kCrypted ? trace::ScrambleText(text) : compressed(text);
+    bytes = FileFormat == kCrypted ? trace::ScrambleText(text) : trace::DeflateText(text);
   }
   lines_.clear();
   hasLines_ = false;
@@ -279,10 +243,13 @@ void TZelbusTrace::LoadFile(const std::string& path) {
   if (extension == ".CTC") FileFormat = kCrypted;
   if (extension == ".CTB") FileFormat = kBinary;
   switch (FileFormat) {
-    case kZipped:
+    case kZipped: {
       ViewLines = {};
-      ViewLines = trace::TraceText(inflated(bytes, path));
+      std::optional<std::string> text = trace::InflateText(bytes);
+      if (!text) throw TraceError(fmt::format("Fichier de trace endommagé : \"{}\"", path));
+      ViewLines = trace::TraceText(std::move(*text));
       break;
+    }
     case kCrypted: ViewLines = trace::TraceText(trace::UnscrambleText(bytes)); break;
     default: ViewLines = {}; break;
   }

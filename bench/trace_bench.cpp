@@ -1,0 +1,122 @@
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/virtual_clock.h"
+#include "trace/trace_view.h"
+#include "trace/zelbus_trace.h"
+
+namespace zelbus {
+namespace {
+
+// One hour of a bus at 9600 baud under full load: a word every 1.146 ms, about 3.1 million
+// words, in the master's pattern of a poll and two data words.
+constexpr std::int64_t kWordsPerHour = 3'141'000;
+
+std::string benchFolder() {
+  return (std::filesystem::temp_directory_path() / "maintix-trace-bench").string();
+}
+
+void recordHour(TZelbusTrace& trace, VirtualClock& clock) {
+  trace.SetRecording(true);
+  std::int64_t elapsedUs = 0;
+  for (std::int64_t i = 0; i < kWordsPerHour; ++i) {
+    const std::uint16_t word = i % 3 == 0 ? static_cast<std::uint16_t>(0x100 + (i / 3) % 200 + 21)
+                                          : static_cast<std::uint16_t>((i * 37) & 0xFF);
+    trace.LogData(word);
+    elapsedUs += 1146;
+    if (elapsedUs >= 1000) {
+      clock.sleepNs(elapsedUs / 1000 * 1'000'000);
+      elapsedUs %= 1000;
+    }
+  }
+  trace.SetRecording(false);
+}
+
+// The hour's file, recorded once for the benchmarks that read it.
+const std::string& hourFile() {
+  static const std::string path = [] {
+    std::filesystem::create_directories(benchFolder());
+    VirtualClock clock;
+    TZelbusTrace trace(clock);
+    trace.SetFolder(benchFolder());
+    recordHour(trace, clock);
+    return trace.FileName;
+  }();
+  return path;
+}
+
+void TraceRecord(benchmark::State& state) {
+  std::filesystem::create_directories(benchFolder());
+  for (auto _ : state) {
+    VirtualClock clock;
+    TZelbusTrace trace(clock);
+    trace.SetFolder(benchFolder());
+    recordHour(trace, clock);
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(trace.FileName)) / (1024.0 * 1024.0);
+  }
+  state.SetItemsProcessed(state.iterations() * kWordsPerHour);
+}
+BENCHMARK(TraceRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Loading against zlib alone inflating the same bytes into a buffer of the right size.
+void TraceLoad(benchmark::State& state) {
+  const std::string& path = hourFile();
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  VirtualClock clock;
+  TZelbusTrace trace(clock);
+  trace.LoadFile(path);
+  const std::size_t textSize = trace.ViewLines.text().size();
+  double loadSeconds = 0;
+  double inflateSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    trace.LoadFile(path);
+    loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string text(textSize + 16, '\0');
+    uLongf size = static_cast<uLongf>(text.size());
+    start = std::chrono::steady_clock::now();
+    uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
+               reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()));
+    inflateSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["vs_inflate"] = loadSeconds / inflateSeconds;
+  state.counters["lines"] = static_cast<double>(trace.ViewLines.size());
+}
+BENCHMARK(TraceLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void TraceFilterChange(benchmark::State& state) {
+  VirtualClock clock;
+  TZelbusTrace trace(clock);
+  trace.LoadFile(hourFile());
+  trace::TraceView view(trace.ViewLines);
+  bool checked = false;
+  for (auto _ : state) {
+    view.SetChecked(0x15, checked);
+    view.Refresh();
+    checked = !checked;
+  }
+}
+BENCHMARK(TraceFilterChange)->Unit(benchmark::kMillisecond);
+
+void TraceSearch(benchmark::State& state) {
+  VirtualClock clock;
+  TZelbusTrace trace(clock);
+  trace.LoadFile(hourFile());
+  const trace::TraceView view(trace.ViewLines);
+  const bool matchCase = state.range(0) != 0;
+  view.FindNext("@01FF", 0, matchCase);  // a case-blind search folds the trace once, first
+  for (auto _ : state) benchmark::DoNotOptimize(view.FindNext("@01FF", 0, matchCase));
+}
+BENCHMARK(TraceSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelbus
