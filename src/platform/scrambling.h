@@ -12,4 +12,7 @@ inline constexpr std::uint8_t kTraceStart = 0x5A;
 // The low byte of the reduction polynomial x^8 + x^4 + x^3 + x + 1.
 inline constexpr std::uint8_t kTracePolynomial = 0x1B;
 
+// Addressed data frames: the feedback constant of the key byte's doubling in GF(2^8).
+inline constexpr std::uint8_t kFrameFeedback = 0x1D;
+
 }  // namespace zelbus::scrambling
