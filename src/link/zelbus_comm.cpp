@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bus/data_frame.h"
 #include "link/port_name.h"
 #include "link/zelbus_socket.h"
 #include "platform/logger.h"
@@ -604,6 +605,9 @@ void TZelbusComm::DataReceived(const std::uint8_t* buffer, std::size_t length) {
   if (OnLogData)
     for (std::size_t i = 0; i < count; ++i)
       if (const BusWord word = wordAt(i); !word.isStatus()) OnLogData(*this, word.raw());
+  if (usable())
+    for (std::size_t i = 0; i < count; ++i)
+      if (const BusWord word = wordAt(i); !word.isStatus()) frameParser_.Feed(word);
   if (!listening_) return;
   if (OnBufSpy && !stopped_) OnBufSpy(buffer, length);
 
@@ -645,6 +649,48 @@ void TZelbusComm::feedEndpoints(BusWord word) {
     if (previous >= 0 && previous != receivingChannel_) feedListeners(previous);
   }
   if (receivingChannel_ >= 0) feedListeners(receivingChannel_);
+}
+
+// --- addressed data frames ---
+
+namespace {
+std::string byteList(std::span<const std::uint8_t> bytes) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    text += fmt::format("{}{:02X}", i ? "," : "", bytes[i]);
+  return text + "]";
+}
+}  // namespace
+
+void TZelbusComm::SendFrame(std::uint8_t code, std::uint8_t al, std::uint8_t am, std::uint8_t ah,
+                            std::uint8_t id, std::span<const std::uint8_t> data) {
+  const std::vector<std::uint8_t> frame = data_frame::BuildFrame(code, al, am, ah, id, data);
+  int seconds = 10;
+  int tries = 1;
+  switch (code & 0x7F) {
+    case data_frame::kWrite:
+    case data_frame::kUploadSector:
+      seconds = 5;
+      tries = 3;
+      break;
+    case data_frame::kRestart: seconds = 59; break;
+    default: break;
+  }
+  if (TraceUpload) {
+    debugText(fmt::format(" (Code={:02x} AL={:02x} AM={:02x} AH={:02x} Id={:02x} Data={})", code,
+                          al, am, ah, id, byteList(data)) +
+              " Trame à envoyer : " + byteList(data));
+    debugText("Emis (" + data_frame::CodeName(code) + ") : " + byteList(frame));
+  }
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    frameParser_.Start(frame);
+    SendRequest(RequestStream::dataBytes(frame));
+    const std::int64_t deadline = clock_.monotonicMs() + seconds * 1000LL;
+    while (!frameParser_.Complete() && clock_.monotonicMs() < deadline) PumpOnce();
+    if (frameParser_.Complete()) return;
+    if (TraceUpload)
+      debugText(formatText("Pas de réponse reçue. TimeOut de %d sec atteint !", {seconds}));
+  }
 }
 
 // --- watch ---

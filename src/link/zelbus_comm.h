@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bus/request_stream.h"
+#include "link/frame_reply_parser.h"
 #include "link/link_endpoint.h"
 #include "link/link_settings.h"
 #include "link/link_types.h"
@@ -95,6 +96,8 @@ class TZelbusComm {
   bool UsbMasterRequest = false;
   bool StaleExpiry = true;
   bool RaiseSubErrors = false;
+  // Logs the firmware frames sent and their time-outs on the debugger output.
+  bool TraceUpload = false;
 
   std::function<void(TZelbusComm& sender, TZelbusState state)> OnChangeState;
   std::function<void(TZelbusComm& sender)> OnEndCreateList;
@@ -184,6 +187,13 @@ class TZelbusComm {
   // Exactly one programmable instrument on the bus.
   bool SingleInstrumentOnBus() const;
 
+  // --- addressed data frames ---
+  // Sends a frame with the tries and time-out of its code; the reply parser then tells whether
+  // a reply came, its code and its data.
+  void SendFrame(std::uint8_t code, std::uint8_t al, std::uint8_t am, std::uint8_t ah,
+                 std::uint8_t id, std::span<const std::uint8_t> data);
+  FrameReplyParser& frameParser() { return frameParser_; }
+
   // --- sub-channels ---
   virtual bool GetSch(TZelbusSocket* endpoint, int index);
   virtual bool SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value);
@@ -238,6 +248,7 @@ class TZelbusComm {
   NetworkGrafcets grafcets_{dispChannels_, channels_, channelValues_, idCache_};
   std::map<std::string, FlashSlave> flashSlaves_;
   std::size_t pollPosition_ = 0;  // round robin of the listeners' identity polls
+  FrameReplyParser frameParser_;
 
  private:
   bool openTransport();

@@ -1,5 +1,7 @@
 #include "sim/sim_instrument.h"
 
+#include "bus/data_frame.h"
+
 namespace zelbus::sim {
 
 std::uint16_t Wave::at(std::int64_t ms) const {
@@ -84,6 +86,7 @@ void SimInstrument::onSymbol(const WireSymbol& symbol) {
 
 void SimInstrument::onCommand(std::uint8_t code) {
   step_ = Step::kIdle;
+  frame_.clear();  // a frame is data words only: a command word ends what was collected
   switch (code) {
     case command::kEnumerationStart: enumerating_ = true; return;
     case command::kEnumerationEnd: enumerating_ = false; return;
@@ -94,9 +97,10 @@ void SimInstrument::onCommand(std::uint8_t code) {
       step_ = Step::kNetworkParameters;
       networkCount_ = 0;
       return;
+    case command::kBusy: step_ = Step::kDownloadAddress; return;
     default: break;
   }
-  if (asleep() || !owns(code)) return;
+  if (asleep() || downloading_ || !owns(code)) return;
   if (address::isChannel(code)) {
     const std::uint16_t word = value(code);
     send({BusWord::data(word >> 8), BusWord::data(word & 0xFF)});
@@ -108,7 +112,19 @@ void SimInstrument::onCommand(std::uint8_t code) {
 void SimInstrument::onData(std::uint8_t byte) {
   const Step step = std::exchange(step_, Step::kIdle);
   switch (step) {
-    case Step::kIdle: return;
+    case Step::kIdle:
+      if (downloading_) onFrameByte(byte);
+      return;
+    case Step::kDownloadAddress:
+      // Even asleep: the network sleeps while one of its instruments is updated.
+      if (!owns(byte)) return;
+      downloading_ = true;
+      frame_.clear();
+      // The address again, then a reply of code 0 with status 0: the boot loader is ready.
+      ownEcho_ = 0;
+      sendFrameBytes({byte});
+      sendFrameBytes(data_frame::BuildReply(0, std::vector<std::uint8_t>{0}));
+      return;
     case Step::kIdentityAddress: {
       const Channel* channel = find(byte);
       if (channel && channel->identity && !asleep()) sendIdentity(*channel->identity);
@@ -149,6 +165,30 @@ void SimInstrument::onData(std::uint8_t byte) {
         networkCommand();
       return;
   }
+}
+
+void SimInstrument::sendFrameBytes(const std::vector<std::uint8_t>& bytes) {
+  for (const std::uint8_t byte : bytes) send({BusWord::data(byte)});
+  ownEcho_ += bytes.size();
+}
+
+// A frame starts with its code and the bit 0x80; it answers with the same code and, until the
+// boot loader's commands are modelled, the frame's own data.
+void SimInstrument::onFrameByte(std::uint8_t byte) {
+  if (ownEcho_ > 0) {
+    --ownEcho_;
+    return;
+  }
+  if (frame_.empty() && (byte & 0x80) == 0) return;
+  frame_.push_back(byte);
+  if (frame_.size() < 6 || frame_.size() < 6u + frame_[5] + 2u) return;
+  const std::vector<std::uint8_t> frame = std::exchange(frame_, {});
+  const std::size_t body = frame.size() - 2;
+  const std::uint16_t crc = static_cast<std::uint16_t>(frame[body] << 8 | frame[body + 1]);
+  if (data_frame::FrameCRC(std::span(frame).first(body)) != crc) return;
+  const std::vector<std::uint8_t> data =
+      data_frame::ScrambleBytes(std::span(frame).subspan(6, frame[5]), frame[0]);
+  sendFrameBytes(data_frame::BuildReply(frame[0] & 0x7F, data));
 }
 
 // An instrument asleep still follows network commands: a new standby sets its waking time

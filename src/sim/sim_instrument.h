@@ -72,6 +72,8 @@ class SimInstrument final : public WireSender {
   std::uint16_t subChannel(int address, int index) const;
   std::uint16_t memory(std::uint16_t address) const;
   bool asleep() const;
+  // In its boot loader, after 0x1F2 and one of its channels: it answers addressed data frames.
+  bool downloading() const { return downloading_; }
 
   void onSymbol(const WireSymbol& symbol) override;
 
@@ -88,6 +90,7 @@ class SimInstrument final : public WireSender {
     kWriteLow,
     kNetworkParameters,  // p1 (the station aimed at), p2 (the command), p3
     kNetworkSum,
+    kDownloadAddress,
   };
 
   const Channel* find(int address) const;
@@ -97,6 +100,9 @@ class SimInstrument final : public WireSender {
   std::uint16_t readSubChannel(const Channel& channel, int index) const;
   void writeSubChannel(Channel& channel, int index, std::uint16_t value);
   void networkCommand();
+  // Collects an addressed data frame in download mode and answers it.
+  void onFrameByte(std::uint8_t byte);
+  void sendFrameBytes(const std::vector<std::uint8_t>& bytes);
   std::int64_t nowMs() const;
 
   VirtualClock& clock_;
@@ -109,6 +115,10 @@ class SimInstrument final : public WireSender {
   std::array<std::uint8_t, 3> network_{};
   std::size_t networkCount_ = 0;
   std::int64_t asleepUntilMs_ = 0;
+  bool downloading_ = false;
+  std::vector<std::uint8_t> frame_;
+  // Its own words still to come back from the wire, which are no frame of the PC's.
+  std::size_t ownEcho_ = 0;
 };
 
 }  // namespace zelbus::sim
