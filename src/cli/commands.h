@@ -8,6 +8,8 @@ namespace zelbus::cli {
 void addCalcCommand(CLI::App& app);
 // "db dump|export|import".
 void addDbCommand(CLI::App& app);
+// "fw pack|inspect|verify".
+void addFwCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);

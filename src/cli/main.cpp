@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
       ->each([](const std::string& file) { zelbus::setD2xxLibrary(file); });
   zelbus::cli::addCalcCommand(app);
   zelbus::cli::addDbCommand(app);
+  zelbus::cli::addFwCommand(app);
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "firmware/ozm_reader.h"
+
+namespace zelbus {
+
+// The reader of the USB interface box's own firmware container: the same container as an
+// instrument's, with its own failure texts, loading into the caller's list.
+class TFileNav : public OzmReader {
+ public:
+  static constexpr const char* kError = "erreur";
+  static constexpr const char* kCheckFailed =
+      "Erreur lors de la vérification du fichier. Le fichier est endommagé.";
+  static constexpr const char* kControlFailed =
+      "Erreur lors du contrôle du fichier. Le fichier est endommagé.";
+
+  TFileNav();
+
+  // Reads and checks the whole file: `program` := its unscrambled program lines, empty when a
+  // check fails. Throws FirmwareError, or ConversionError for an integer value that is not a
+  // number.
+  void LoadProgram(const std::string& file, std::vector<std::string>& program);
+};
+
+}  // namespace zelbus
