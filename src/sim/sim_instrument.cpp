@@ -119,6 +119,7 @@ void SimInstrument::onData(std::uint8_t byte) {
       // Even asleep: the network sleeps while one of its instruments is updated.
       if (!owns(byte)) return;
       downloading_ = true;
+      if (!bootLoader_) bootLoader_.emplace(BootLoader::Config{});
       frame_.clear();
       // The address again, then a reply of code 0 with status 0: the boot loader is ready.
       ownEcho_ = 0;
@@ -172,8 +173,7 @@ void SimInstrument::sendFrameBytes(const std::vector<std::uint8_t>& bytes) {
   ownEcho_ += bytes.size();
 }
 
-// A frame starts with its code and the bit 0x80; it answers with the same code and, until the
-// boot loader's commands are modelled, the frame's own data.
+// A frame starts with its code and the bit 0x80; the boot loader answers it.
 void SimInstrument::onFrameByte(std::uint8_t byte) {
   if (ownEcho_ > 0) {
     --ownEcho_;
@@ -188,7 +188,12 @@ void SimInstrument::onFrameByte(std::uint8_t byte) {
   if (data_frame::FrameCRC(std::span(frame).first(body)) != crc) return;
   const std::vector<std::uint8_t> data =
       data_frame::ScrambleBytes(std::span(frame).subspan(6, frame[5]), frame[0]);
-  sendFrameBytes(data_frame::BuildReply(frame[0] & 0x7F, data));
+  const std::uint32_t address = frame[1] | frame[2] << 8 | frame[3] << 16;
+  const auto answer = bootLoader_->Handle(frame[0] & 0x7F, address, data);
+  if (!answer) return;
+  std::vector<std::uint8_t> reply = data_frame::BuildReply(answer->code, answer->data);
+  if (answer->badCrc) reply.back() ^= 0xFF;
+  sendFrameBytes(reply);
 }
 
 // An instrument asleep still follows network commands: a new standby sets its waking time

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/sub_channels.h"
+#include "sim/boot_loader.h"
 #include "sim/wire_sender.h"
 
 namespace zelbus::sim {
@@ -74,6 +75,8 @@ class SimInstrument final : public WireSender {
   bool asleep() const;
   // In its boot loader, after 0x1F2 and one of its channels: it answers addressed data frames.
   bool downloading() const { return downloading_; }
+  // The boot loader of the last download mode; none before the first.
+  BootLoader* bootLoader() { return bootLoader_ ? &*bootLoader_ : nullptr; }
 
   void onSymbol(const WireSymbol& symbol) override;
 
@@ -116,6 +119,7 @@ class SimInstrument final : public WireSender {
   std::size_t networkCount_ = 0;
   std::int64_t asleepUntilMs_ = 0;
   bool downloading_ = false;
+  std::optional<BootLoader> bootLoader_;
   std::vector<std::uint8_t> frame_;
   // Its own words still to come back from the wire, which are no frame of the PC's.
   std::size_t ownEcho_ = 0;

@@ -140,12 +140,24 @@ class FrameExchange : public testing::Test {
 
 TEST_F(FrameExchange, InstrumentInDownloadModeAnswers) {
   ASSERT_TRUE(enterDownloadMode());
-  const Bytes data = {0x10, 0x20, 0x30};
-  engine.SendFrame(3, 0x00, 0x10, 0x00, 1, data);
+  engine.SendFrame(data_frame::kUploadPartial, 0, 0, 0, 12, Bytes{});
   ASSERT_TRUE(engine.frameParser().Complete());
-  EXPECT_EQ(engine.frameParser().ReplyCode, 3);
-  EXPECT_EQ(engine.frameParser().ReplyData, data);
-  EXPECT_EQ(framesSent(3), 1);
+  EXPECT_EQ(engine.frameParser().ReplyCode, data_frame::kUploadPartial);
+  EXPECT_EQ(engine.frameParser().ReplyData,
+            (Bytes{0, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x01}))  // status, zone 010000h to 01FFFFh
+      << "status, then the zone";
+  EXPECT_EQ(framesSent(data_frame::kUploadPartial), 1);
+
+  // A lost reply is tried again; a reply with a bad CRC is dropped.
+  sim::BootLoader& loader = *boat->instrument(58)->bootLoader();
+  loader.faults.lostReplies = 1;
+  loader.faults.badCrcReplies = 1;
+  dataOnWire.clear();
+  engine.SendFrame(data_frame::kWrite, 0x00, 0x00, 0x01, 12, Bytes{0xAA, 0xBB});
+  EXPECT_TRUE(engine.frameParser().Complete());
+  EXPECT_EQ(framesSent(data_frame::kWrite), 3);
+  EXPECT_EQ(loader.flash()[0], 0xAA);
+  EXPECT_EQ(loader.flash()[1], 0xBB);
 }
 
 TEST_F(FrameExchange, TriesAndTimeOutsByCode) {
