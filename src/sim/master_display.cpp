@@ -23,6 +23,7 @@ void MasterDisplay::start() {
 
 void MasterDisplay::stop() {
   clock_.cancel(timer_);
+  clock_.cancel(wakeUp_);
   pendingEchoes_ = 0;
   cancelSending();
   step_ = Step::kStopped;
@@ -129,6 +130,14 @@ void MasterDisplay::waitSilence(Step step) {
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {
   if (step_ == Step::kStopped) return;
   const BusWord word = BusWord::symbol(symbol.value, symbol.parityBit);
+  // A network standby aimed at another station silences the master for its seconds.
+  if (const auto standby = networkCommands_.hear(word);
+      standby && standby->code == kStandby && standby->target != address::kMaster) {
+    stop();
+    clock_.cancel(wakeUp_);
+    wakeUp_ = clock_.scheduleAfter(standby->parameter * 1'000'000'000LL, [this] { start(); });
+    return;
+  }
   // The reply is bus traffic like any other: its echoes keep the master waiting for silence.
   if (identityQueries_.hear(word) == address::kMaster && config_.identity)
     sendIdentity(*config_.identity);

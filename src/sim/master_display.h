@@ -45,6 +45,9 @@ class MasterDisplay final : public WireSender {
   MasterDisplay(VirtualClock& clock, Wire& wire, Config config);
   ~MasterDisplay() override;
 
+  // The network command that puts the network to sleep for its parameter's seconds.
+  static constexpr std::uint8_t kStandby = 25;
+
   void start();
   // Stops at once: the bus goes silent.
   void stop();
@@ -99,6 +102,9 @@ class MasterDisplay final : public WireSender {
   std::uint64_t cycles_ = 0;
   std::uint64_t enumerations_ = 0;
   IdentityQueries identityQueries_;
+  NetworkCommands networkCommands_;
+  // The end of a network standby, when the cycle starts again.
+  VirtualClock::EventId wakeUp_ = 0;
 };
 
 }  // namespace zelbus::sim

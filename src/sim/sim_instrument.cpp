@@ -19,7 +19,7 @@ std::uint16_t Wave::at(std::int64_t ms) const {
 }
 
 SimInstrument::SimInstrument(Wire& wire, std::uint32_t baud, Config config)
-    : WireSender(wire, baud), clock_(wire.clock()), config_(std::move(config)) {}
+    : WireSender(wire, baud), clock_(wire.clock()), config_(std::move(config)), busBaud_(baud) {}
 
 const SimInstrument::Channel* SimInstrument::find(int address) const {
   for (const Channel& channel : config_.channels)
@@ -194,6 +194,14 @@ void SimInstrument::onFrameByte(std::uint8_t byte) {
   std::vector<std::uint8_t> reply = data_frame::BuildReply(answer->code, answer->data);
   if (answer->badCrc) reply.back() ^= 0xFF;
   sendFrameBytes(reply);
+  // The reply goes at the old speed; what follows at the new one.
+  if (answer->code == BootLoader::kSpeed && answer->data.front() == 0 &&
+      bootLoader_->requestedBaud())
+    setBaud(*bootLoader_->requestedBaud());
+  if (answer->code == data_frame::kRestart && answer->data.front() == 0) {
+    downloading_ = false;
+    setBaud(busBaud_);
+  }
 }
 
 // An instrument asleep still follows network commands: a new standby sets its waking time

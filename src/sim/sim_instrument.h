@@ -120,6 +120,8 @@ class SimInstrument final : public WireSender {
   std::int64_t asleepUntilMs_ = 0;
   bool downloading_ = false;
   std::optional<BootLoader> bootLoader_;
+  // The bus speed it starts at, and returns to when its boot loader restarts it.
+  std::uint32_t busBaud_;
   std::vector<std::uint8_t> frame_;
   // Its own words still to come back from the wire, which are no frame of the PC's.
   std::size_t ownEcho_ = 0;

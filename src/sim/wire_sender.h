@@ -10,6 +10,39 @@
 
 namespace zelbus::sim {
 
+// Follows the network commands heard on the bus: 0x1F3, the station aimed at, the command, its
+// parameter and their sum.
+class NetworkCommands {
+ public:
+  struct Command {
+    std::uint8_t target;
+    std::uint8_t code;
+    std::uint8_t parameter;
+  };
+
+  // A command, once its sum has been heard and found right.
+  std::optional<Command> hear(BusWord word) {
+    if (word.isCommand()) {
+      count_ = word.isCommand(command::kNetworkCommand) ? 0 : kIdle;
+      return std::nullopt;
+    }
+    if (count_ == kIdle) return std::nullopt;
+    if (count_ < 3) {
+      bytes_[count_++] = word.value();
+      return std::nullopt;
+    }
+    count_ = kIdle;
+    if (static_cast<std::uint8_t>(bytes_[0] + bytes_[1] + bytes_[2]) != word.value())
+      return std::nullopt;
+    return Command{bytes_[0], bytes_[1], bytes_[2]};
+  }
+
+ private:
+  static constexpr int kIdle = -1;
+  int count_ = kIdle;
+  std::uint8_t bytes_[3] = {};
+};
+
 // Follows the identity queries heard on the bus, for the displays that answer them.
 class IdentityQueries {
  public:
@@ -58,6 +91,8 @@ class WireSender : public WireNode {
           BusWord::data(identity.bufferSize)});
   }
   void cancelSending() { outgoing_.clear(); }
+  // The speed of the words sent from now on.
+  void setBaud(std::uint32_t baud) { baud_ = baud; }
   Wire& wire() { return wire_; }
 
  private:
