@@ -49,6 +49,7 @@ inline constexpr int kClearListCreationFinished = escape::kClearAddressAssigned;
 }  // namespace query
 
 class TZelbusSocket;
+class TOZMFlashFile;
 
 // A sub-channel read or write that got no answer, when RaiseSubErrors is set.
 class SubException : public std::runtime_error {
@@ -194,6 +195,31 @@ class TZelbusComm {
                  std::uint8_t id, std::span<const std::uint8_t> data);
   FrameReplyParser& frameParser() { return frameParser_; }
 
+  // --- firmware upload ---
+  // Reprograms the instrument `target` (its address or channel, and identity) from a container
+  // read with LoadProgram, at up to `speed` baud; true when it accepted the final RST. Raises the
+  // failure texts; the network always gets its wake-up time before the procedure returns.
+  bool UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
+                      bool totalUpdate, bool othersSleepable, int wakeUpTime);
+  // The container of the box's own firmware, for an upload aimed at the box.
+  std::string BoxFirmwareFile;
+  // False for the master engine, whose uploads leave the box's channel states alone.
+  bool PlainEngine = true;
+  // Data bytes per ECR frame.
+  int BlockSize = 48;
+  int SectorCount = 0;
+  int CurrentSector = 0;
+  std::function<void(TZelbusComm& sender, bool& cancel)> OnUploadConfirm;
+  std::function<void(TZelbusComm& sender, int max, int sectorIndex, int sectorCount, int position)>
+      OnUploadProgress;
+  std::function<void(TZelbusComm& sender)> OnWakeWait;
+  // A warning the upload shows and goes on.
+  std::function<void(TZelbusComm& sender, const std::string& text)> OnUploadInfo;
+  std::string ErrIncompatibleFile = "Fichier incompatible !";
+  std::string ErrUPSFrame = "Echec de la trame UPS !";
+  std::string SlowUploadWarning =
+      "ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !";
+
   // --- sub-channels ---
   virtual bool GetSch(TZelbusSocket* endpoint, int index);
   virtual bool SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value);
@@ -252,6 +278,18 @@ class TZelbusComm {
 
  private:
   bool openTransport();
+  // The steps of an upload between the standby and the RST; false when it cannot start.
+  bool runUpload(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
+                 bool totalUpdate, bool othersSleepable, int wakeUpTime, bool& cancelled);
+  // Returns the link to 9600 baud and gives the network its wake-up time.
+  void endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeUp);
+  // An upload message: its reply is complete, of its code, with status 0.
+  bool sendUploadMessage(std::uint8_t code, std::uint32_t address, std::uint8_t id,
+                         std::span<const std::uint8_t> data = {});
+  void uploadProgress(int max, int sectorIndex, int sectorCount, int position);
+  void writeBlock(std::uint32_t address, std::span<const std::uint8_t> data, std::uint8_t id);
+  void WriteSectorImage(const std::vector<std::uint8_t>& image, std::uint32_t first,
+                        std::uint32_t end, std::uint8_t id);
   // Deposits a request and waits until the transport has run it, the link is down or paused,
   // the bus went silent, or RequestTimeout passed.
   void runRequest(const RequestStream& stream);

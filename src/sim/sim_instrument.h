@@ -77,6 +77,10 @@ class SimInstrument final : public WireSender {
   bool downloading() const { return downloading_; }
   // The boot loader of the last download mode; none before the first.
   BootLoader* bootLoader() { return bootLoader_ ? &*bootLoader_ : nullptr; }
+  // Gives it a boot loader of this program zone and sectors, with its flash erased.
+  BootLoader& setBootLoader(const BootLoader::Config& config) {
+    return bootLoader_.emplace(config);
+  }
 
   void onSymbol(const WireSymbol& symbol) override;
 

@@ -1,0 +1,250 @@
+// The firmware upload of the link engine: the network asleep, the target in its boot loader,
+// then its program written sector by sector or whole, and the network given time to wake up.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "bus/data_frame.h"
+#include "firmware/file_s2.h"
+#include "firmware/ozm_flash_file.h"
+#include "firmware/upload_payload.h"
+#include "firmware/upload_plan.h"
+#include "link/zelbus_comm.h"
+#include "platform/logger.h"
+#include "platform/text_format.h"
+
+namespace zelbus {
+
+namespace {
+
+constexpr std::uint8_t kVersionMessage = 0;  // VER
+constexpr std::uint8_t kSpeedMessage = 6;    // MSP
+constexpr std::uint8_t kStandby = 25;
+constexpr std::uint8_t kBoxId = 45;
+constexpr std::uint8_t kSlowInstrumentId = 50;
+constexpr std::uint8_t kDisplayId = 1;
+// A display's records from here up go before the others.
+constexpr std::uint32_t kDisplayLoaderZone = 0xFB000;
+constexpr std::int64_t kDownloadModeMs = 10'000;
+constexpr std::int64_t kLinkTestMs = 2'000;
+
+void trace(bool on, const std::string& text) {
+  if (on) Logger::debugOutput().log(0, 0, "{}", text);
+}
+
+std::uint32_t little24(const std::vector<std::uint8_t>& data, std::size_t at) {
+  if (data.size() < at + 3) return 0;
+  return data[at] | data[at + 1] << 8 | data[at + 2] << 16;
+}
+
+}  // namespace
+
+bool TZelbusComm::sendUploadMessage(std::uint8_t code, std::uint32_t address, std::uint8_t id,
+                                    std::span<const std::uint8_t> data) {
+  SendFrame(code, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8),
+            static_cast<std::uint8_t>(address >> 16), id, data);
+  return frameParser_.Complete() && frameParser_.ReplyCode == code &&
+         !frameParser_.ReplyData.empty() && frameParser_.ReplyData[0] == 0;
+}
+
+void TZelbusComm::uploadProgress(int max, int sectorIndex, int sectorCount, int position) {
+  if (OnUploadProgress) OnUploadProgress(*this, max, sectorIndex, sectorCount, position);
+}
+
+void TZelbusComm::writeBlock(std::uint32_t address, std::span<const std::uint8_t> data,
+                             std::uint8_t id) {
+  if (!sendUploadMessage(data_frame::kWrite, address, id, data))
+    throw ECommsError(formatText(ErrECRFrame, {static_cast<std::int64_t>(address)}));
+}
+
+void TZelbusComm::WriteSectorImage(const std::vector<std::uint8_t>& image, std::uint32_t first,
+                                   std::uint32_t end, std::uint8_t id) {
+  const std::size_t blockSize = static_cast<std::size_t>(std::clamp(BlockSize, 2, 242));
+  for (const upload_plan::Block& block :
+       upload_plan::SectorImageBlocks(image, first, end, blockSize)) {
+    writeBlock(block.address, block.data, id);
+    uploadProgress(static_cast<int>(image.size()), CurrentSector, SectorCount,
+                   static_cast<int>(block.progress));
+  }
+}
+
+bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file,
+                                 std::uint32_t speed, bool totalUpdate, bool othersSleepable,
+                                 int wakeUpTime) {
+  // The box's own firmware and uploads through the box come with the box's boot loader.
+  if (isUsb_ && !player_) throw ECommsError("non implémenté");
+  stopped_ = true;
+  const std::int64_t startMs = clock_.monotonicMs();
+  bool cancelled = false;
+  bool result = false;
+  try {
+    result = runUpload(target, file, speed, totalUpdate, othersSleepable, wakeUpTime, cancelled);
+  } catch (...) {
+    endUpload(startMs, wakeUpTime, true);
+    throw;
+  }
+  endUpload(startMs, wakeUpTime, !cancelled);
+  return result;
+}
+
+bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
+                            std::uint32_t speed, bool totalUpdateRequest, bool othersSleepable,
+                            int wakeUpTime, bool& cancelled) {
+  if (!linkUp_ || paused_) return false;
+  const Identity& identity = target.identity;
+  const auto address = static_cast<std::uint8_t>(target.address);
+  const std::uint8_t id = identity.id;
+
+  const std::string idText = std::to_string(id);
+  if (id != file.Identifier &&
+      std::find(file.Compatible.begin(), file.Compatible.end(), idText) == file.Compatible.end())
+    throw ECommsError(ErrIncompatibleFile);
+
+  // The minimum version is compared as text: "2.10" is below "2.9".
+  const std::string version = fmt::format("{}.{}", identity.version / 10, identity.version % 10);
+  const bool totalUpdate =
+      (!file.MinVersion.empty() && identity.version > 9 && file.MinVersion > version) ||
+      totalUpdateRequest;
+  if (totalUpdate && OnUploadConfirm) {
+    bool cancel = false;
+    OnUploadConfirm(*this, cancel);
+    if (cancel) {
+      cancelled = true;
+      return false;
+    }
+  }
+  uploadProgress(100, 0, 0, 0);
+
+  // The network asleep, the target in its boot loader.
+  if (!SendNetworkCommand(address, kStandby, static_cast<std::uint8_t>(wakeUpTime)))
+    throw ECommsError(ErrSTANBYFrame);
+  frameParser_.Start({});
+  frameParser_.EnterBusyWait();
+  frameParser_.ExpectedReplyCode = address;
+  SendRequest(
+      RequestStream().add(0xF2, RequestCode::kSendCommand).add(address, RequestCode::kSendData));
+  const std::int64_t downloadDeadline = clock_.monotonicMs() + kDownloadModeMs;
+  while (!frameParser_.Complete() && clock_.monotonicMs() < downloadDeadline) PumpOnce();
+  if (!frameParser_.Complete() || frameParser_.ReplyCode != 0 || frameParser_.ReplyData.empty() ||
+      frameParser_.ReplyData[0] != 0)
+    throw ECommsError(ErrUPLOADFrame);
+
+  // A faster link when the network allows it.
+  BlockSize = 48;
+  std::uint32_t linkSpeed = 9600;
+  if (LineLoopTest() && (othersSleepable || SingleInstrumentOnBus())) {
+    const std::uint32_t wanted = speed >= 1 && speed <= 115200 ? speed : 115200;
+    const std::uint32_t ratio = wanted / 9600;
+    if (ratio == 1 || ratio == 2 || ratio == 4 || ratio == 6 || ratio == 12) {
+      BlockSize = identity.bufferSize;
+      const std::uint8_t factor = static_cast<std::uint8_t>(ratio);
+      if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
+        throw ECommsError(ErrMSPFrame);
+      SetBaudRate(wanted);
+      linkSpeed = wanted;
+    }
+  }
+
+  trace(TraceUpload, "------------- Message VER --------------");
+  std::vector<std::uint8_t> versionReply;
+  const std::int64_t testEnd = clock_.monotonicMs() + kLinkTestMs;
+  do {
+    if (!sendUploadMessage(kVersionMessage, 0, id)) throw ECommsError(ErrLinkQuality);
+    versionReply = frameParser_.ReplyData;
+  } while (clock_.monotonicMs() < testEnd);
+  if (linkSpeed == 9600 && id == kSlowInstrumentId && OnUploadInfo)
+    OnUploadInfo(*this, SlowUploadWarning);
+
+  if (versionReply.size() > 3 && versionReply[3] == 'i') {
+    // Sector by sector, rewriting only the sectors whose checksum differs from the file's.
+    SectorCount = static_cast<int>(little24(versionReply, 4));
+    for (CurrentSector = 0; CurrentSector < SectorCount; ++CurrentSector) {
+      uploadProgress(0, CurrentSector, SectorCount, 0);
+      trace(TraceUpload, "------------- Message UPS --------------");
+      trace(TraceUpload,
+            formatText("Emission UPS vers Id %d avec NumSector = %d", {id, CurrentSector}));
+      if (!sendUploadMessage(data_frame::kUploadSector, static_cast<std::uint32_t>(CurrentSector),
+                             id))
+        throw ECommsError(ErrUPSFrame);
+      const std::vector<std::uint8_t> reply = frameParser_.ReplyData;
+      const std::uint32_t first = little24(reply, 1);
+      const std::uint32_t last = little24(reply, 4);
+      const int kind = reply.size() > 7 ? reply[7] : 0;
+      const std::uint32_t instrumentSum =
+          reply.size() > 11 ? little24(reply, 8) | static_cast<std::uint32_t>(reply[11]) << 24 : 0;
+      TFileS2 image;
+      image.ZoneStart = first;
+      image.ZoneEnd = last;
+      image.AllocateImage();
+      image.LoadRecords(file.ProgramLines, first, last);
+      const std::uint32_t fileSum = image.ImageChecksum(kind, first, last);
+      Logger::debugOutput().log(0, 0, "CheckSum : {:x}    CheckSumFile : {:x}", instrumentSum,
+                                fileSum);
+      if (fileSum != instrumentSum) WriteSectorImage(image.Image, first, last + 1, id);
+    }
+    uploadProgress(100, SectorCount - 1, SectorCount, 100);
+  } else {
+    // The whole program, runs of erased bytes passed over.
+    trace(TraceUpload, "------------- Message UPx --------------");
+    const std::uint8_t code = totalUpdate ? data_frame::kUploadTotal : data_frame::kUploadPartial;
+    if (!sendUploadMessage(code, 0, id)) throw ECommsError(totalUpdate ? ErrUPTFrame : ErrUPPFrame);
+    const std::uint32_t zoneFirst = little24(frameParser_.ReplyData, 1);
+    const std::uint32_t zoneLast = little24(frameParser_.ReplyData, 4);
+    std::vector<std::string> lines = file.ProgramLines;
+    upload_plan::SortProgramLines(lines, file.Format);
+    const std::uint32_t highest =
+        upload_plan::HighestAddress(lines, file.Format).value_or(zoneLast);
+    trace(TraceUpload, "------------- UpLoad Block --------------");
+    trace(TraceUpload, "ProgType (0:S2, 1:HEX) = " + std::to_string(file.Format));
+    std::vector<std::vector<std::string>> groups;
+    if (id == kDisplayId) {
+      // A display's loader zone goes first.
+      std::vector<std::string> high, low;
+      for (const std::string& line : lines) {
+        const UploadPayload payload =
+            file.Format != 0 ? DecodeHexRecord(line) : DecodeS2Record(line);
+        if (payload.empty()) continue;
+        (PayloadAddress(payload) >= kDisplayLoaderZone ? high : low).push_back(line);
+      }
+      groups = {high, low};
+    } else {
+      groups = {lines};
+    }
+    std::uint32_t progress = 0;
+    const std::size_t blockSize = static_cast<std::size_t>(std::max(BlockSize, 1));
+    for (const auto& group : groups)
+      for (const upload_plan::Block& block :
+           upload_plan::UploadRuns(group, file.Format, zoneFirst, zoneLast, blockSize, progress)) {
+        uploadProgress(static_cast<int>(highest - zoneFirst), 0, 0,
+                       static_cast<int>(block.progress));
+        writeBlock(block.address, block.data, id);
+      }
+  }
+
+  if (!sendUploadMessage(data_frame::kRestart, 0, id)) throw ECommsError(ErrRSTFrame);
+  trace(TraceUpload, "------------- fin --------------");
+  return true;
+}
+
+void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeUp) {
+  SectorCount = 0;
+  CurrentSector = 0;
+  try {
+    SetBaudRate(9600);
+  } catch (const std::exception&) {
+    // A port that is gone has no speed to return to.
+  }
+  if (waitWakeUp) {
+    const std::int64_t elapsed = (clock_.monotonicMs() - startMs) / 1000;
+    const std::int64_t wait = elapsed < 26 ? wakeUpTime - elapsed + 28 : wakeUpTime + 3;
+    const std::int64_t waitStart = clock_.monotonicMs();
+    for (std::int64_t waited = 0; waited < wait * 1000; waited = clock_.monotonicMs() - waitStart) {
+      uploadProgress(static_cast<int>(wait), 0, 0, static_cast<int>(waited / 1000));
+      if (OnWakeWait) OnWakeWait(*this);
+      PumpOnce();
+    }
+  }
+  stopped_ = false;
+}
+
+}  // namespace zelbus
