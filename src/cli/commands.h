@@ -8,8 +8,9 @@ namespace zelbus::cli {
 void addCalcCommand(CLI::App& app);
 // "db dump|export|import".
 void addDbCommand(CLI::App& app);
-// "fw pack|inspect|verify".
+// "fw pack|inspect|verify|upload".
 void addFwCommand(CLI::App& app);
+void addFwUploadCommand(CLI::App& fw);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);

@@ -141,6 +141,7 @@ void verify(const FwOptions& options) {
 void addFwCommand(CLI::App& app) {
   auto* fw = app.add_subcommand("fw", "Fichiers de micrologiciel (.ozm)");
   fw->require_subcommand(1);
+  addFwUploadCommand(*fw);
   auto options = std::make_shared<FwOptions>();
 
   auto* packCommand = fw->add_subcommand("pack", "Construit un fichier .ozm à partir d'une image");

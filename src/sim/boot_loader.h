@@ -19,7 +19,7 @@ class BootLoader {
 
   struct Config {
     // The program zone, first to last address inclusive.
-    std::uint32_t zoneFirst = 0x010000;
+    std::uint32_t zoneFirst = 0x000000;
     std::uint32_t zoneLast = 0x01FFFF;
     // 0 for an instrument written whole; else the zone splits into this many sectors.
     std::uint32_t sectorCount = 0;

@@ -144,7 +144,7 @@ TEST_F(FrameExchange, InstrumentInDownloadModeAnswers) {
   ASSERT_TRUE(engine.frameParser().Complete());
   EXPECT_EQ(engine.frameParser().ReplyCode, data_frame::kUploadPartial);
   EXPECT_EQ(engine.frameParser().ReplyData,
-            (Bytes{0, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x01}))  // status, zone 010000h to 01FFFFh
+            (Bytes{0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01}))  // status, zone 000000h to 01FFFFh
       << "status, then the zone";
   EXPECT_EQ(framesSent(data_frame::kUploadPartial), 1);
 

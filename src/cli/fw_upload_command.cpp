@@ -1,0 +1,141 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/link_session.h"
+#include "database/text_1252.h"
+#include "firmware/ozm_flash_file.h"
+
+namespace zelbus::cli {
+
+namespace {
+
+struct UploadOptions {
+  std::string port = "sim:";
+  std::string target;
+  std::string file;
+  std::uint32_t speed = 115200;
+  int wakeUpTime = 3;
+  bool total = false;
+  bool yes = false;
+  bool fast = false;
+};
+
+constexpr const char* kRiskyUpdate =
+    "Attention, un échec de la mise à jour risque de nécessiter un retour usine de cet "
+    "instrument, voulez-vous continuer ?";
+
+// Displays of the first generation, and instrument 29 in its first versions, may not survive a
+// failed update.
+bool riskyUpdate(const Identity& identity) {
+  return (identity.id == 1 && identity.version >= 10 && identity.version <= 19) ||
+         (identity.id == 29 && (identity.version == 10 || identity.version == 11));
+}
+
+bool askYes(const std::string& question) {
+  fmt::print(stderr, "{} [o/N] ", question);
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "o" || answer == "O" || answer == "oui" || answer == "y" || answer == "yes";
+}
+
+// One line on the terminal, redrawn when it changes: the sector and the bytes, or the wake-up
+// wait.
+class ProgressLine {
+ public:
+  void show(int max, int sector, int sectorCount, int position) {
+    const int width = 30;
+    const int filled = max > 0 ? std::clamp(position * width / max, 0, width) : 0;
+    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
+                            std::string(static_cast<std::size_t>(width - filled), '.');
+    draw(sectorCount > 0
+             ? fmt::format("[{}] secteur {}/{} : {} octets", bar, sector + 1, sectorCount, position)
+             : fmt::format("[{}] {} / {} octets", bar, position, max));
+  }
+  void showWakeUp(int seconds, int of) {
+    draw(fmt::format("réveil du réseau : {} / {} s", seconds, of));
+  }
+  void end() {
+    if (!last_.empty()) fmt::print(stderr, "\n");
+    last_.clear();
+  }
+
+ private:
+  void draw(const std::string& text) {
+    if (text == last_) return;
+    fmt::print(stderr, "\r{:<60}", text);
+    last_ = text;
+  }
+
+  std::string last_;
+};
+
+void upload(const UploadOptions& options) {
+  const int target = parseNumber(options.target, "cible", address::kLastChannel);
+  TOZMFlashFile file;
+  file.LoadProgram(options.file);
+  LinkSession session(options.port, !options.fast);
+  session.open();
+  TZelbusComm& engine = session.engine();
+  engine.BuildFlashSlaves();
+  const auto slave = engine.FlashSlaves().find(std::to_string(target));
+  if (slave == engine.FlashSlaves().end())
+    throw std::runtime_error(fmt::format("Aucun instrument programmable à l'adresse {}", target));
+  const FlashSlave record = slave->second;
+  fmt::print("cible : {:03d} = ID {}, version {}.{} ; fichier : ID {}, version {}\n", target,
+             record.identity.id, record.identity.version / 10, record.identity.version % 10,
+             file.Identifier, text1252::toUtf8(file.Version));
+
+  bool refused = false;
+  engine.OnUploadConfirm = [&](TZelbusComm&, bool& cancel) {
+    cancel = riskyUpdate(record.identity) && !options.yes && !askYes(kRiskyUpdate);
+    refused = cancel;
+  };
+  ProgressLine progress;
+  bool waking = false;
+  engine.OnWakeWait = [&](TZelbusComm&) {
+    if (!waking) progress.end();
+    waking = true;
+  };
+  engine.OnUploadProgress = [&](TZelbusComm&, int max, int sector, int count, int position) {
+    if (waking)
+      progress.showWakeUp(position, max);
+    else
+      progress.show(max, sector, count, position);
+  };
+  const bool done =
+      engine.UploadFirmware(record, file, options.speed, options.total, true, options.wakeUpTime);
+  progress.end();
+  engine.CloseLink();
+  if (refused) return;
+  if (!done) throw std::runtime_error("Echec au téléchargement !");
+  fmt::print("mise à jour terminée\n");
+}
+
+}  // namespace
+
+void addFwUploadCommand(CLI::App& fw) {
+  auto options = std::make_shared<UploadOptions>();
+  auto* command = fw.add_subcommand("upload", "Met à jour le micrologiciel d'un instrument");
+  command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+      ->capture_default_str();
+  command->add_option("--target", options->target, "Adresse ou canal de l'instrument")->required();
+  command->add_option("FILE", options->file, "Fichier .ozm")->required();
+  command->add_option("--speed", options->speed, "Vitesse de téléchargement en bauds")
+      ->capture_default_str();
+  command->add_option("--wake", options->wakeUpTime, "Temps de réveil de l'instrument (s)")
+      ->capture_default_str();
+  command->add_flag("--total", options->total, "Forcer une mise à jour totale");
+  command->add_flag("--yes", options->yes, "Répondre oui à la question de mise à jour risquée");
+  command->add_flag("--fast", options->fast, "Bateau virtuel aussi vite que possible");
+  command->callback([options] { upload(*options); });
+}
+
+}  // namespace zelbus::cli
