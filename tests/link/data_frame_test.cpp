@@ -156,8 +156,8 @@ TEST_F(FrameExchange, InstrumentInDownloadModeAnswers) {
   engine.SendFrame(data_frame::kWrite, 0x00, 0x00, 0x01, 12, Bytes{0xAA, 0xBB});
   EXPECT_TRUE(engine.frameParser().Complete());
   EXPECT_EQ(framesSent(data_frame::kWrite), 3);
-  EXPECT_EQ(loader.flash()[0], 0xAA);
-  EXPECT_EQ(loader.flash()[1], 0xBB);
+  EXPECT_EQ(loader.flash()[0x10000], 0xAA);  // the flash starts at 000000h
+  EXPECT_EQ(loader.flash()[0x10001], 0xBB);
 }
 
 TEST_F(FrameExchange, TriesAndTimeOutsByCode) {
