@@ -2,15 +2,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/terminal_question.h"
 #include "database/database_json.h"
 #include "database/language.h"
 #include "database/text_1252.h"
@@ -30,14 +29,7 @@ struct DbOptions {
 
 // The question of an old database, asked on the terminal unless --yes answered it.
 ConfirmFunction terminalConfirm(bool yes) {
-  return [yes](std::string_view question) {
-    if (yes) return true;
-    fmt::print(stderr, "{} [o/N] ", question);
-    std::fflush(stderr);
-    std::string answer;
-    if (!std::getline(std::cin, answer)) return false;
-    return answer == "o" || answer == "O" || answer == "oui" || answer == "y" || answer == "yes";
-  };
+  return [yes](std::string_view question) { return yes || AskYes(question); };
 }
 
 TZelbusDB load(const DbOptions& options) {

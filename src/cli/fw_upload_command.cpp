@@ -1,14 +1,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
+#include "cli/terminal_question.h"
 #include "database/text_1252.h"
 #include "firmware/ozm_flash_file.h"
 
@@ -36,14 +35,6 @@ constexpr const char* kRiskyUpdate =
 bool riskyUpdate(const Identity& identity) {
   return (identity.id == 1 && identity.version >= 10 && identity.version <= 19) ||
          (identity.id == 29 && (identity.version == 10 || identity.version == 11));
-}
-
-bool askYes(const std::string& question) {
-  fmt::print(stderr, "{} [o/N] ", question);
-  std::fflush(stderr);
-  std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "o" || answer == "O" || answer == "oui" || answer == "y" || answer == "yes";
 }
 
 // One line on the terminal, redrawn when it changes: the sector and the bytes, or the wake-up
@@ -95,7 +86,7 @@ void upload(const UploadOptions& options) {
 
   bool refused = false;
   engine.OnUploadConfirm = [&](TZelbusComm&, bool& cancel) {
-    cancel = riskyUpdate(record.identity) && !options.yes && !askYes(kRiskyUpdate);
+    cancel = riskyUpdate(record.identity) && !options.yes && !AskYes(kRiskyUpdate);
     refused = cancel;
   };
   ProgressLine progress;
