@@ -70,12 +70,9 @@ void grepTrace(const TraceOptions& options) {
   const std::string needle = text1252::fromUtf8(options.text);
   std::size_t shownLine = SIZE_MAX;
   std::size_t found = 0;
-  const std::string text = view.Text();
   for (auto at = view.FindNext(needle, 0, options.matchCase); at;
        at = view.FindNext(needle, *at + 1, options.matchCase)) {
-    // The line of the match in the view's text.
-    const std::size_t line = static_cast<std::size_t>(
-        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*at), '\n'));
+    const std::size_t line = view.VisibleLineAt(*at);
     if (line == shownLine) continue;
     shownLine = line;
     ++found;

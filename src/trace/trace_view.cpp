@@ -79,6 +79,11 @@ std::string TraceView::Text() const {
   return text;
 }
 
+std::size_t TraceView::VisibleLineAt(std::size_t offset) const {
+  const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
+  return after == offsets_.begin() ? 0 : static_cast<std::size_t>(after - offsets_.begin()) - 1;
+}
+
 std::optional<std::size_t> TraceView::FindNext(std::string_view needle, std::size_t from,
                                                bool matchCase) const {
   if (needle.empty() || visible_.empty()) return std::nullopt;
@@ -90,10 +95,7 @@ std::optional<std::size_t> TraceView::FindNext(std::string_view needle, std::siz
   }
   const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
   // The visible line that holds `from`, then the lines after it; a match stays within a line.
-  auto line = std::upper_bound(offsets_.begin(), offsets_.end(), from);
-  std::size_t index = static_cast<std::size_t>(line - offsets_.begin());
-  index = index == 0 ? 0 : index - 1;
-  for (; index < visible_.size(); ++index) {
+  for (std::size_t index = VisibleLineAt(from); index < visible_.size(); ++index) {
     const std::string_view text = lines_.line(visible_[index]);
     const std::size_t skip = from > offsets_[index] ? from - offsets_[index] : 0;
     if (skip >= text.size()) continue;

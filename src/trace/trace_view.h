@@ -36,6 +36,8 @@ class TraceView {
   const std::vector<std::uint32_t>& Visible() const { return visible_; }
   // The visible lines as the view's text, lines separated by CR LF.
   std::string Text() const;
+  // The index in Visible() of the line that holds `offset` of the view's text.
+  std::size_t VisibleLineAt(std::size_t offset) const;
   // The next match at or after `from` in the view's text; none when there is no other.
   std::optional<std::size_t> FindNext(std::string_view needle, std::size_t from,
                                       bool matchCase) const;

@@ -177,7 +177,7 @@ void TZelbusTrace::Save() {
   writeFile(FileName, bytes);
 }
 
-void TZelbusTrace::recordWord(std::uint16_t word) {
+void TZelbusTrace::recordWord(std::uint16_t word, Clock::WallTime now) {
   const auto low = static_cast<std::uint8_t>(word & 0xFF);
   const bool command = word >= 0x100;
   if (FileFormat == kBinary) {
@@ -196,7 +196,6 @@ void TZelbusTrace::recordWord(std::uint16_t word) {
     return;
   }
   if (command) {
-    const Clock::WallTime now = clock_.wallNow();
     if (now - LastStamp > std::chrono::seconds(1)) {
       LastStamp = now;
       addLine("#T " + stampText(now));
@@ -224,7 +223,7 @@ void TZelbusTrace::LogData(std::uint16_t word) {
     LastStamp = now;
     addLine("#T " + stampText(now));
   }
-  recordWord(word);
+  recordWord(word, now);
 }
 
 void TZelbusTrace::LogError(std::uint16_t, std::uint16_t data) {

@@ -68,7 +68,7 @@ class TZelbusTrace {
   void startFile();
   void addLine(std::string_view line);
   void appendToLastLine(std::string_view text);
-  void recordWord(std::uint16_t word);
+  void recordWord(std::uint16_t word, Clock::WallTime now);
   void writeFile(const std::string& path, const std::string& bytes);
 
   Clock& clock_;

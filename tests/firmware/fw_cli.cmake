@@ -4,22 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 set(work ${WORK_DIR}/fw_cli)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-
-function(run expected_status)
-  execute_process(COMMAND ${ZELBUS} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "zelbus ${ARGN}: exit ${status}, expected ${expected_status}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_match text pattern)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "expected ${pattern} in:\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cli/cli_test_helpers.cmake)
 
 foreach(container speedo-2.0 wind-2.2 compass-1.4 usb-box-2.9)
   run(0 fw verify ${FIRMWARE_DIR}/${container}.ozm)
