@@ -1,6 +1,8 @@
 #include "sim/boot_loader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "bus/data_frame.h"
 
@@ -10,6 +12,30 @@ BootLoader::BootLoader(Config config) : config_(config) {
   flash_.ZoneStart = config_.zoneFirst;
   flash_.ZoneEnd = config_.zoneLast + 1;
   flash_.AllocateImage();
+}
+
+std::optional<std::uint8_t> BootLoader::programVersion() const {
+  static constexpr std::string_view kMark = "ZELBUS ";
+  static constexpr std::size_t kLongestText = 64;
+  const std::vector<std::uint8_t>& image = flash_.Image;
+  const auto start = std::search(image.begin(), image.end(), kMark.begin(), kMark.end());
+  if (start == image.end()) return std::nullopt;
+  const auto limit = image.end() - start > static_cast<std::ptrdiff_t>(kLongestText)
+                         ? start + kLongestText
+                         : image.end();
+  const auto end = std::find(start, limit, std::uint8_t{0});
+  if (end == limit) return std::nullopt;
+  const std::string text(start, end);
+  const std::string_view version = std::string_view(text).substr(text.rfind(' ') + 1);
+  const std::size_t dot = version.find('.');
+  unsigned major = 0, minor = 0;
+  if (dot == std::string_view::npos ||
+      std::from_chars(version.data(), version.data() + dot, major).ptr != version.data() + dot ||
+      std::from_chars(version.data() + dot + 1, version.data() + version.size(), minor).ptr !=
+          version.data() + version.size() ||
+      minor > 9 || major * 10 + minor > 255)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(major * 10 + minor);
 }
 
 std::uint32_t BootLoader::sectorSize() const {

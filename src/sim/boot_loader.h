@@ -54,6 +54,9 @@ class BootLoader {
   std::optional<std::uint32_t> requestedBaud() const { return requestedBaud_; }
   // RST came: the instrument restarts on its flash.
   bool restarted() const { return restarted_; }
+  // The version (in tenths) the program in flash declares in its identification text,
+  // "ZELBUS <name> <major>.<minor>" ended by a zero byte; none when there is no such text.
+  std::optional<std::uint8_t> programVersion() const;
   std::uint32_t sectorSize() const;
   // Writes ECR counted so far, for tests of the sectors left alone.
   int writes() const { return writes_; }

@@ -199,8 +199,12 @@ void SimInstrument::onFrameByte(std::uint8_t byte) {
       bootLoader_->requestedBaud())
     setBaud(*bootLoader_->requestedBaud());
   if (answer->code == data_frame::kRestart && answer->data.front() == 0) {
+    // It restarts on its new program, which tells its version.
     downloading_ = false;
     setBaud(busBaud_);
+    if (const auto version = bootLoader_->programVersion())
+      for (Channel& channel : config_.channels)
+        if (channel.identity) channel.identity->version = *version;
   }
 }
 

@@ -17,10 +17,12 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kZoneFirst = 0x010000;
 constexpr std::uint32_t kZoneLast = 0x0107FF;
 
-// A program for the zone: data, a run of erased bytes, data again.
+// A program for the zone: its identification text, data, a run of erased bytes, data again.
 ProgramImage program() {
   Bytes bytes(0x800);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const std::string_view text{"ZELBUS LOCH 2.0\0", 16};
+  std::copy(text.begin(), text.end(), bytes.begin() + 0x10);
   std::fill(bytes.begin() + 0x100, bytes.begin() + 0x300, 0xFF);
   ProgramImage image;
   image.Add(kZoneFirst, bytes);
@@ -94,6 +96,12 @@ TEST_F(FirmwareUpload, WholeProgram) {
   EXPECT_GT(wakeWaits, 0);
   EXPECT_GE(clock.monotonicMs() - start, 60'000) << "the network had its wake-up time";
   EXPECT_FALSE(engine.Stopped());
+  // As the application does after an upload: the link opened again, the identity asked afresh.
+  engine.CloseLink();
+  ASSERT_TRUE(engine.OpenLink());
+  Identity identity;
+  ASSERT_EQ(engine.GetZelbusID(58, identity), 0);
+  EXPECT_EQ(identity.version, 20) << "the new program's version";
 }
 
 TEST_F(FirmwareUpload, SectorsAlreadyRightAreNotWritten) {
