@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "bus/data_frame.h"
+#include "firmware/file_nav.h"
 #include "firmware/file_s2.h"
 #include "firmware/ozm_flash_file.h"
 #include "firmware/upload_payload.h"
 #include "firmware/upload_plan.h"
 #include "link/zelbus_comm.h"
 #include "platform/logger.h"
+#include "platform/scrambling.h"
 #include "platform/text_format.h"
 
 namespace zelbus {
@@ -27,6 +29,13 @@ constexpr std::uint8_t kDisplayId = 1;
 constexpr std::uint32_t kDisplayLoaderZone = 0xFB000;
 constexpr std::int64_t kDownloadModeMs = 10'000;
 constexpr std::int64_t kLinkTestMs = 2'000;
+// The box carries at most this many data bytes in a frame it forwards.
+constexpr int kUsbBlockSize = 242;
+constexpr std::uint8_t kFirstBoxVersionForSectors = 29;
+constexpr std::uint16_t kDamagedBootLoaderStatus = 255;
+constexpr std::size_t kBoxPieceSize = 42;
+constexpr int kBoxTries = 5;
+constexpr std::int64_t kBoxRestartMs = 500;
 
 void trace(bool on, const std::string& text) {
   if (on) Logger::debugOutput().log(0, 0, "{}", text);
@@ -68,11 +77,40 @@ void TZelbusComm::WriteSectorImage(const std::vector<std::uint8_t>& image, std::
   }
 }
 
+bool TZelbusComm::targetIsBox(const FlashSlave& target) const {
+  return isUsb_ && target.address == displayChannel_ && target.identity.id == kBoxId;
+}
+
+// The target into its boot loader: on the serial port the PC asks it (the busy command and its
+// address) and follows the busy sequence; through the box, mode 4 has asked it already.
+void TZelbusComm::enterDownloadMode(std::uint8_t address) {
+  frameParser_.Start({});
+  frameParser_.ExpectedReplyCode = address;
+  if (usbActive()) {
+    frameParser_.EnterReplyWait();
+  } else {
+    frameParser_.EnterBusyWait();
+    SendRequest(RequestStream()
+                    .add(command::kBusy, RequestCode::kSendCommand)
+                    .add(address, RequestCode::kSendData));
+  }
+  const std::int64_t deadline = clock_.monotonicMs() + kDownloadModeMs;
+  while (!frameParser_.Complete() && clock_.monotonicMs() < deadline) PumpOnce();
+  if (frameParser_.Complete() && frameParser_.ReplyCode == 0 && !frameParser_.ReplyData.empty() &&
+      frameParser_.ReplyData[0] == 0)
+    return;
+  std::string addition;
+  if (std::uint16_t status = 0;
+      usbActive() && usb_.GetUploadStatus(status) && status == kDamagedBootLoaderStatus)
+    addition = DamagedBootLoader;
+  throw ECommsError(ErrUPLOADFrame + addition);
+}
+
 bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file,
                                  std::uint32_t speed, bool totalUpdate, bool othersSleepable,
                                  int wakeUpTime) {
-  // The box's own firmware and uploads through the box come with the box's boot loader.
-  if (isUsb_ && !player_) throw ECommsError("non implémenté");
+  if (isUsb_ && targetIsBox(target) && !BoxFirmwareFile.empty())
+    return UpdateBoxFirmware(BoxFirmwareFile);
   stopped_ = true;
   const std::int64_t startMs = clock_.monotonicMs();
   bool cancelled = false;
@@ -115,19 +153,22 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   }
   uploadProgress(100, 0, 0, 0);
 
-  // The network asleep, the target in its boot loader.
-  if (!SendNetworkCommand(address, kStandby, static_cast<std::uint8_t>(wakeUpTime)))
+  // The network asleep; through the box, the box talking to the target alone.
+  const auto wake = static_cast<std::uint8_t>(wakeUpTime);
+  if (usbActive()) {
+    if (!PlainEngine) usb_.SetChannelState(1, 1);
+    if (!usb_.BoxNetworkCommand(kStandby, wake) || !usb_.SetMode(box_mode::kPointToPoint, address))
+      throw ECommsError(ErrSTANBYFrame);
+    if (!PlainEngine) {
+      usb_.SetChannelState(1, 1);
+      const std::array<std::uint8_t, 2> pair = {1, 1};
+      usb_.ForwardPairs(pair);
+    }
+    usb_.KeepAliveEnabled = false;
+  } else if (!SendNetworkCommand(address, kStandby, wake)) {
     throw ECommsError(ErrSTANBYFrame);
-  frameParser_.Start({});
-  frameParser_.EnterBusyWait();
-  frameParser_.ExpectedReplyCode = address;
-  SendRequest(
-      RequestStream().add(0xF2, RequestCode::kSendCommand).add(address, RequestCode::kSendData));
-  const std::int64_t downloadDeadline = clock_.monotonicMs() + kDownloadModeMs;
-  while (!frameParser_.Complete() && clock_.monotonicMs() < downloadDeadline) PumpOnce();
-  if (!frameParser_.Complete() || frameParser_.ReplyCode != 0 || frameParser_.ReplyData.empty() ||
-      frameParser_.ReplyData[0] != 0)
-    throw ECommsError(ErrUPLOADFrame);
+  }
+  if (!targetIsBox(target)) enterDownloadMode(address);
 
   // A faster link when the network allows it.
   BlockSize = 48;
@@ -136,7 +177,8 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
     const std::uint32_t wanted = speed >= 1 && speed <= 115200 ? speed : 115200;
     const std::uint32_t ratio = wanted / 9600;
     if (ratio == 1 || ratio == 2 || ratio == 4 || ratio == 6 || ratio == 12) {
-      BlockSize = identity.bufferSize;
+      BlockSize =
+          usbActive() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
       const std::uint8_t factor = static_cast<std::uint8_t>(ratio);
       if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
         throw ECommsError(ErrMSPFrame);
@@ -157,6 +199,9 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
 
   if (versionReply.size() > 3 && versionReply[3] == 'i') {
     // Sector by sector, rewriting only the sectors whose checksum differs from the file's.
+    if (Identity box; usbActive() && usb_.GetIdentity(box) && box.id == kBoxId &&
+                      box.version < kFirstBoxVersionForSectors && OnUploadInfo)
+      OnUploadInfo(*this, OldBoxWarning);
     SectorCount = static_cast<int>(little24(versionReply, 4));
     for (CurrentSector = 0; CurrentSector < SectorCount; ++CurrentSector) {
       uploadProgress(0, CurrentSector, SectorCount, 0);
@@ -234,6 +279,7 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeU
   } catch (const std::exception&) {
     // A port that is gone has no speed to return to.
   }
+  if (usbActive()) usb_.KeepAliveEnabled = true;
   if (waitWakeUp) {
     const std::int64_t elapsed = (clock_.monotonicMs() - startMs) / 1000;
     const std::int64_t wait = elapsed < 26 ? wakeUpTime - elapsed + 28 : wakeUpTime + 3;
@@ -245,6 +291,67 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeU
     }
   }
   stopped_ = false;
+}
+
+// --- the box's own firmware ---
+
+bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
+  TFileS2 image;
+  try {
+    std::vector<std::string> lines;
+    TFileNav().LoadProgram(file, lines);
+    image.ZoneStart = box_boot::kFlashFirst;
+    image.ZoneEnd = box_boot::kFlashEnd;
+    image.AllocateImage();
+    image.LoadRecords(lines, box_boot::kFlashFirst, box_boot::kFlashEnd);
+  } catch (const std::exception& e) {
+    throw ECommsError(ErrOpenFile + e.what());
+  }
+  // Whatever happens, the box's link watch and keep-alive come back.
+  struct BoxLinkRestore {
+    TZelbusUsb& usb;
+    ~BoxLinkRestore() {
+      usb.ForceBusActive = false;
+      usb.KeepAliveEnabled = true;
+    }
+  } restore{usb_};
+  usb_.ForceBusActive = true;
+  usb_.SetMode(box_mode::kBootLoader, box_boot::kModeGuard);
+  bool erased = false;
+  for (int i = 0; i < kBoxTries && !erased; ++i) erased = usb_.EraseFlash();
+  if (!erased) throw ECommsError(ErrEraseOKA);
+  usb_.KeepAliveEnabled = false;
+  WriteBoxFlash(image.Image);
+  const bool finished = usb_.FinishFlash();
+  usb_.ForceBusActive = false;
+  usb_.RestartInterface();
+  for (const std::int64_t end = clock_.monotonicMs() + kBoxRestartMs; clock_.monotonicMs() < end;)
+    PumpOnce();
+  return finished;
+}
+
+// The image from the start of the box's zone, in scrambled pieces; erased pieces are passed
+// over, and the boot loader's own zone is never written.
+void TZelbusComm::WriteBoxFlash(const std::vector<std::uint8_t>& image) {
+  const std::size_t writable =
+      std::min<std::size_t>(image.size(), box_boot::kWritableEnd - box_boot::kFlashFirst);
+  for (std::size_t done = 0; done < writable;) {
+    const std::size_t length = std::min(kBoxPieceSize, writable - done);
+    std::vector<std::uint8_t> piece(image.begin() + static_cast<std::ptrdiff_t>(done),
+                                    image.begin() + static_cast<std::ptrdiff_t>(done + length));
+    if (piece.size() % 2) piece.push_back(0xFF);
+    const auto address = static_cast<std::uint32_t>(box_boot::kFlashFirst + done);
+    if (std::any_of(piece.begin(), piece.end(), [](std::uint8_t b) { return b != 0xFF; })) {
+      const std::vector<std::uint8_t> scrambled =
+          data_frame::ScrambleBytes(piece, scrambling::kBoxFlashSeed);
+      bool written = false;
+      for (int i = 0; i < kBoxTries && !written; ++i)
+        written = usb_.WriteFlashBlock(address, scrambled);
+      if (!written) throw ECommsError(ErrWriteOKA + fmt::format("{:06X}", address));
+    }
+    done += length;
+    uploadProgress(static_cast<int>(image.size()), 0, 0, static_cast<int>(done));
+  }
 }
 
 }  // namespace zelbus

@@ -16,7 +16,6 @@ namespace {
 constexpr int kTickIntervalMs = 500;
 constexpr std::int64_t kWriteRetryMs = 1000;  // a write refused this long: the port is gone
 constexpr std::int64_t kMasterSettleMs = 1000;
-constexpr std::uint8_t kBootLoaderMode = 5;
 constexpr std::uint8_t kListCreationRunning = 0x01;  // box interface flags
 constexpr std::uint8_t kSubChannelWritePending = 0x04;
 constexpr std::int64_t kWritePendingMs = 1500;
@@ -527,7 +526,7 @@ void TZelbusComm::openUsbMaster() {
     CloseLink();
     throw ECommsError(ErrUsb);
   }
-  if (mode != kBootLoaderMode) {
+  if (mode != box_mode::kBootLoader) {
     requireUsbMode(1, ErrUsbModeSlave);
     return;
   }
@@ -714,7 +713,11 @@ void TZelbusComm::LinkWatch() {
 // --- speed and line ---
 
 void TZelbusComm::SetBaudRate(std::uint32_t baud) {
-  if (isUsb_ && !player_) throw ECommsError("non implémenté");
+  // The box runs the bus at a multiple of 9600 baud; its own link to the PC does not change.
+  if (usbActive()) {
+    usb_.SetBusSpeed(static_cast<std::uint8_t>(baud / 9600));
+    return;
+  }
   if (baud == comm_.BaudRate()) return;
   if (!linkUp_ || paused_) {
     comm_.setBaudRate(baud);

@@ -201,6 +201,9 @@ class TZelbusComm {
   // failure texts; the network always gets its wake-up time before the procedure returns.
   bool UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
                       bool totalUpdate, bool othersSleepable, int wakeUpTime);
+  // Reprograms the USB interface box itself from its firmware container; the box's answer to
+  // the end of the writing. Raises ErrOpenFile, ErrEraseOKA or ErrWriteOKA.
+  bool UpdateBoxFirmware(const std::string& file);
   // The container of the box's own firmware, for an upload aimed at the box.
   std::string BoxFirmwareFile;
   // False for the master engine, whose uploads leave the box's channel states alone.
@@ -219,6 +222,8 @@ class TZelbusComm {
   std::string ErrUPSFrame = "Echec de la trame UPS !";
   std::string SlowUploadWarning =
       "ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !";
+  std::string OldBoxWarning = "Ce téléchargement nécessite une Interface USB V2.9 (ou ultérieure).";
+  std::string DamagedBootLoader = "\r\n\r\nLe logiciel bootloader du produit est défectueux.";
 
   // --- sub-channels ---
   virtual bool GetSch(TZelbusSocket* endpoint, int index);
@@ -288,6 +293,10 @@ class TZelbusComm {
                          std::span<const std::uint8_t> data = {});
   void uploadProgress(int max, int sectorIndex, int sectorCount, int position);
   void writeBlock(std::uint32_t address, std::span<const std::uint8_t> data, std::uint8_t id);
+  void WriteBoxFlash(const std::vector<std::uint8_t>& image);
+  void enterDownloadMode(std::uint8_t address);
+  // The upload aims at the USB box itself.
+  bool targetIsBox(const FlashSlave& target) const;
   void WriteSectorImage(const std::vector<std::uint8_t>& image, std::uint32_t first,
                         std::uint32_t end, std::uint8_t id);
   // Deposits a request and waits until the transport has run it, the link is down or paused,

@@ -14,6 +14,8 @@ inline constexpr std::uint8_t kTracePolynomial = 0x1B;
 
 // Addressed data frames: the feedback constant of the key byte's doubling in GF(2^8).
 inline constexpr std::uint8_t kFrameFeedback = 0x1D;
+// The USB box's firmware pieces: the same scrambling as frames, from this seed.
+inline constexpr std::uint8_t kBoxFlashSeed = 0x6B;
 
 // Firmware containers (".ozm"): the program lines are XORed with key bytes drawn from a 32-bit
 // shift register set to the seed before the first line. When a 1 leaves the register, the

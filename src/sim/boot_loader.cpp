@@ -14,10 +14,9 @@ BootLoader::BootLoader(Config config) : config_(config) {
   flash_.AllocateImage();
 }
 
-std::optional<std::uint8_t> BootLoader::programVersion() const {
+std::optional<std::uint8_t> ProgramVersion(std::span<const std::uint8_t> image) {
   static constexpr std::string_view kMark = "ZELBUS ";
   static constexpr std::size_t kLongestText = 64;
-  const std::vector<std::uint8_t>& image = flash_.Image;
   const auto start = std::search(image.begin(), image.end(), kMark.begin(), kMark.end());
   if (start == image.end()) return std::nullopt;
   const auto limit = image.end() - start > static_cast<std::ptrdiff_t>(kLongestText)
@@ -76,6 +75,7 @@ std::optional<BootLoader::Answer> BootLoader::Handle(std::uint8_t code, std::uin
       break;
     case data_frame::kWrite: {
       ++writes_;
+      longestWrite_ = std::max(longestWrite_, data.size());
       if (faults.refusedWrites > 0) {
         --faults.refusedWrites;
         answer.data = {1};

@@ -9,6 +9,10 @@
 
 namespace zelbus::sim {
 
+// The version (in tenths) a program declares in its identification text,
+// "ZELBUS <name> <major>.<minor>" ended by a zero byte; none when there is no such text.
+std::optional<std::uint8_t> ProgramVersion(std::span<const std::uint8_t> flash);
+
 // The boot loader of a simulated instrument in download mode: the firmware messages it
 // answers, over a flash image of its program zone. Faults can be set for tests.
 class BootLoader {
@@ -54,12 +58,11 @@ class BootLoader {
   std::optional<std::uint32_t> requestedBaud() const { return requestedBaud_; }
   // RST came: the instrument restarts on its flash.
   bool restarted() const { return restarted_; }
-  // The version (in tenths) the program in flash declares in its identification text,
-  // "ZELBUS <name> <major>.<minor>" ended by a zero byte; none when there is no such text.
-  std::optional<std::uint8_t> programVersion() const;
+  std::optional<std::uint8_t> programVersion() const { return ProgramVersion(flash_.Image); }
   std::uint32_t sectorSize() const;
   // Writes ECR counted so far, for tests of the sectors left alone.
   int writes() const { return writes_; }
+  std::size_t longestWrite() const { return longestWrite_; }
 
   Faults faults;
 
@@ -72,6 +75,7 @@ class BootLoader {
   std::optional<std::uint32_t> requestedBaud_;
   bool restarted_ = false;
   int writes_ = 0;
+  std::size_t longestWrite_ = 0;
 };
 
 }  // namespace zelbus::sim

@@ -21,9 +21,15 @@ void MasterDisplay::start() {
   startCycle();
 }
 
+void MasterDisplay::wakeUp() {
+  standbyNs_ = 0;
+  start();
+}
+
 void MasterDisplay::stop() {
   clock_.cancel(timer_);
   clock_.cancel(wakeUp_);
+  standbyNs_ = 0;
   pendingEchoes_ = 0;
   cancelSending();
   step_ = Step::kStopped;
@@ -128,14 +134,20 @@ void MasterDisplay::waitSilence(Step step) {
 }
 
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {
+  // A network standby aimed at another station silences the master while the bus carries the
+  // station's traffic, and for the standby's seconds of quiet after it.
+  if (standbyNs_ > 0) {
+    clock_.cancel(wakeUp_);
+    wakeUp_ = clock_.scheduleAfter(standbyNs_, [this] { wakeUp(); });
+    return;
+  }
   if (step_ == Step::kStopped) return;
   const BusWord word = BusWord::symbol(symbol.value, symbol.parityBit);
-  // A network standby aimed at another station silences the master for its seconds.
   if (const auto standby = networkCommands_.hear(word);
       standby && standby->code == kStandby && standby->target != address::kMaster) {
     stop();
-    clock_.cancel(wakeUp_);
-    wakeUp_ = clock_.scheduleAfter(standby->parameter * 1'000'000'000LL, [this] { start(); });
+    standbyNs_ = std::max<std::int64_t>(standby->parameter * 1'000'000'000LL, 1);
+    wakeUp_ = clock_.scheduleAfter(standbyNs_, [this] { wakeUp(); });
     return;
   }
   // The reply is bus traffic like any other: its echoes keep the master waiting for silence.

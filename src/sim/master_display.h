@@ -103,8 +103,11 @@ class MasterDisplay final : public WireSender {
   std::uint64_t enumerations_ = 0;
   IdentityQueries identityQueries_;
   NetworkCommands networkCommands_;
-  // The end of a network standby, when the cycle starts again.
+  void wakeUp();
+  // The end of a network standby, when the cycle starts again; the standby's length while it
+  // lasts.
   VirtualClock::EventId wakeUp_ = 0;
+  std::int64_t standbyNs_ = 0;
 };
 
 }  // namespace zelbus::sim

@@ -77,6 +77,9 @@ void SimInstrument::writeSubChannel(Channel& channel, int index, std::uint16_t v
 }
 
 void SimInstrument::onSymbol(const WireSymbol& symbol) {
+  // Asleep, it sleeps on while the bus carries traffic, and wakes after the standby's seconds
+  // of quiet.
+  if (asleep()) asleepUntilMs_ = nowMs() + standbyMs_;
   // Its own replies come back as data words while no request is followed: they change nothing.
   if (symbol.parityBit)
     onCommand(symbol.value);
@@ -121,10 +124,11 @@ void SimInstrument::onData(std::uint8_t byte) {
       downloading_ = true;
       if (!bootLoader_) bootLoader_.emplace(BootLoader::Config{});
       frame_.clear();
-      // The address again, then a reply of code 0 with status 0: the boot loader is ready.
+      // The address again, then a reply of code 0 whose status 0 says the boot loader is ready.
       ownEcho_ = 0;
       sendFrameBytes({byte});
-      sendFrameBytes(data_frame::BuildReply(0, std::vector<std::uint8_t>{0}));
+      sendFrameBytes(data_frame::BuildReply(
+          0, std::vector<std::uint8_t>{bootLoader_->faults.status.value_or(0)}));
       return;
     case Step::kIdentityAddress: {
       const Channel* channel = find(byte);
@@ -213,7 +217,8 @@ void SimInstrument::onFrameByte(std::uint8_t byte) {
 void SimInstrument::networkCommand() {
   const auto [target, code, seconds] = network_;
   if (code != kStandby || owns(target)) return;
-  asleepUntilMs_ = nowMs() + seconds * 1000;
+  standbyMs_ = seconds * 1000;
+  asleepUntilMs_ = nowMs() + standbyMs_;
 }
 
 }  // namespace zelbus::sim

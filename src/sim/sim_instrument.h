@@ -34,7 +34,8 @@ struct Wave {
 // word; each channel or display address answers identity queries and sub-channel reads and
 // writes, within what the sub-channel table allows there. Its channels share one memory,
 // reached through the memory pointer and memory value sub-channels. A standby network
-// command aimed at another station puts it to sleep: asleep, it answers nothing.
+// command aimed at another station puts it to sleep: asleep, it answers nothing, until the bus
+// has been quiet for the standby's seconds.
 class SimInstrument final : public WireSender {
  public:
   // One of its bus addresses: a data channel (21..238) or a display address (2..20). A display
@@ -122,6 +123,7 @@ class SimInstrument final : public WireSender {
   std::array<std::uint8_t, 3> network_{};
   std::size_t networkCount_ = 0;
   std::int64_t asleepUntilMs_ = 0;
+  std::int64_t standbyMs_ = 0;
   bool downloading_ = false;
   std::optional<BootLoader> bootLoader_;
   // The bus speed it starts at, and returns to when its boot loader restarts it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "bus/data_frame.h"
+#include "platform/scrambling.h"
 #include "usb/box_frame.h"
 #include "usb/zelbus_usb.h"
 
@@ -151,8 +153,10 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
     case cmd::kSetMode: return setMode(data) && accept({});
     case cmd::kGetMode: return accept({mode_});
     case cmd::kGetInterfaceFlags: return accept({interfaceFlags()});
-    case cmd::kGetVersion: return accept({kVersion[0], kVersion[1]});
-    case cmd::kGetIdentity: return accept({kIdentity[0], kIdentity[1], kIdentity[2]});
+    case cmd::kGetVersion:
+      return accept(
+          {static_cast<std::uint8_t>(version_ / 10), static_cast<std::uint8_t>(version_ % 10)});
+    case cmd::kGetIdentity: return accept({kId, version_, kBufferSize});
     case cmd::kGetUploadStatus:
       return accept({static_cast<std::uint8_t>(uploadStatus_ & 0xFF),
                      static_cast<std::uint8_t>(uploadStatus_ >> 8)});
@@ -171,6 +175,7 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
     case cmd::kFinishFlash:
       if (!uploadUnderWay_) return false;
       uploadUnderWay_ = false;
+      flashRewritten_ = true;
       return accept({});
     case cmd::kSetBusSpeed: {
       if (data.size() != 1) return false;
@@ -221,12 +226,19 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
 bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
   if (data.empty() || data.size() > 2 || data[0] > kBusMaster) return false;
   const auto mode = static_cast<Mode>(data[0]);
-  if (mode == kBootLoader && (data.size() != 2 || data[1] != kBootLoaderGuard)) return false;
+  if (mode == kBootLoader && (data.size() != 2 || data[1] != box_boot::kModeGuard)) return false;
   if (mode == kPointToPoint && data.size() != 2) return false;
 
   const bool wasOnBus = onBus();
   mode_ = mode;
-  if (mode_ == kPointToPoint) pointToPointAddress_ = data[1];
+  if (mode_ == kPointToPoint) {
+    // The instrument is asked into its boot loader; its answer's status is kept.
+    pointToPointAddress_ = data[1];
+    downloadReply_.emplace();
+    uploadStatus_ = 0;
+  } else {
+    downloadReply_.reset();
+  }
   if (mode_ == kBusMaster || mode_ == kDisplayFlashing)
     master_->start();
   else
@@ -235,6 +247,10 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
     station().escapeFunction(escape::kStartBusMode);
   else if (!onBus() && wasOnBus)
     leaveBus();
+  if (mode_ == kPointToPoint && !deposit(RequestStream()
+                                             .add(command::kBusy, RequestCode::kSendCommand)
+                                             .add(pointToPointAddress_, RequestCode::kSendData)))
+    return false;
   // Joining the bus as a station, the box asks for its display address at once, as the PC's
   // own port does when it opens.
   if ((mode_ == kBusSlave || mode_ == kBusMaster) && !listCreationPending_ &&
@@ -243,11 +259,20 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
   return true;
 }
 
-// A restart comes back off the bus, in the boot loader when an upload was left unfinished.
+// A restart comes back off the bus, in the boot loader when an upload was left unfinished,
+// else on the program in flash.
 void UsbBoxModel::restart() {
   master_->stop();
   leaveBus();
   mode_ = uploadUnderWay_ ? kBootLoader : kIdle;
+  if (flashRewritten_ && !uploadUnderWay_) {
+    flashRewritten_ = false;
+    std::vector<std::uint8_t> program(box_boot::kFlashEnd - box_boot::kFlashFirst, 0xFF);
+    for (const auto& [address, byte] : flash_)
+      if (address >= box_boot::kFlashFirst && address < box_boot::kFlashEnd)
+        program[address - box_boot::kFlashFirst] = byte;
+    if (const auto version = ProgramVersion(program)) version_ = *version;
+  }
 }
 
 // Off the bus the box forgets its address, its talkers, its requests and the traffic it had
@@ -367,6 +392,7 @@ void UsbBoxModel::onStationReceived() {
 // A command word starts a frame; data words join the frame in progress, or start one of
 // their own. The frame leaves at the next command word or when the bus has been quiet.
 void UsbBoxModel::hear(BusWord word) {
+  if (downloadReply_) watchDownloadReply(word);
   if (word.isCommand() || traffic_.size() > kMaxTrafficWords) flushTraffic();
   if (traffic_.empty())
     traffic_.push_back(word.isCommand() ? box_frame::kTrafficFirstCommand
@@ -385,7 +411,25 @@ void UsbBoxModel::flushTraffic() {
 
 // --- boot loader ---
 
-// Blocks go into erased flash only: the firmware never programs a byte twice.
+// After the download-mode request come its echo (the address), the instrument's repetition of
+// the address, then its answer: code, length, body whose first byte is the status, CRC.
+void UsbBoxModel::watchDownloadReply(BusWord word) {
+  std::vector<std::uint8_t>& words = *downloadReply_;
+  if (word.isCommand()) {
+    if (word.value() == command::kBusy) words.clear();
+    return;
+  }
+  words.push_back(static_cast<std::uint8_t>(word.value()));
+  constexpr std::size_t kBody = 4;
+  if (words.size() < kBody + 1 || words.size() < kBody + words[kBody - 1] + 2) return;
+  const std::vector<std::uint8_t> body =
+      data_frame::ScrambleBytes(std::span(words).subspan(kBody, words[kBody - 1]), words[2]);
+  uploadStatus_ = body.empty() ? 0 : body.front();
+  downloadReply_.reset();
+}
+
+// Blocks go into erased flash only: the firmware never programs a byte twice. They come
+// scrambled.
 bool UsbBoxModel::writeFlash(std::span<const std::uint8_t> data) {
   if (!uploadUnderWay_ || data.size() < 4) {
     uploadStatus_ = kUploadWriteRefused;
@@ -393,7 +437,8 @@ bool UsbBoxModel::writeFlash(std::span<const std::uint8_t> data) {
   }
   const std::uint32_t address = static_cast<std::uint32_t>(data[0]) | data[1] << 8 | data[2] << 16 |
                                 static_cast<std::uint32_t>(data[3]) << 24;
-  const auto block = data.subspan(4);
+  const std::vector<std::uint8_t> block =
+      data_frame::ScrambleBytes(data.subspan(4), scrambling::kBoxFlashSeed);
   for (std::size_t i = 0; i < block.size(); ++i) {
     if (flash_.contains(address + static_cast<std::uint32_t>(i))) {
       uploadStatus_ = kUploadWriteRefused;

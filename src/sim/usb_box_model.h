@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,9 +35,10 @@ class UsbBoxModel {
     kBusMaster = 6,        // runs the boat's poll cycle
   };
 
-  static constexpr std::uint8_t kBootLoaderGuard = 0xA5;
-  static constexpr std::array<std::uint8_t, 2> kVersion = {2, 9};
-  static constexpr std::array<std::uint8_t, 3> kIdentity = {45, 29, 60};  // ID, V2.9, buffer
+  static constexpr std::uint8_t kId = 45;
+  static constexpr std::uint8_t kBufferSize = 60;
+  // Until its firmware is rewritten: then the version the new program declares.
+  static constexpr std::uint8_t kFirstVersion = 29;
   // Interface flags.
   static constexpr std::uint8_t kListCreationRunning = 0x01;
   static constexpr std::uint8_t kWritePending = 0x04;
@@ -57,7 +59,9 @@ class UsbBoxModel {
 
   Mode mode() const { return mode_; }
   std::uint8_t pointToPointAddress() const { return pointToPointAddress_; }
-  // The flash written since the last erase, by address; erased bytes are absent.
+  std::uint8_t version() const { return version_; }
+  void setVersion(std::uint8_t version) { version_ = version; }
+  // The flash written since the last erase, by address, unscrambled; erased bytes are absent.
   const std::map<std::uint32_t, std::uint8_t>& flash() const { return flash_; }
   BusStation& station() { return port_->station(); }
   SimUart16550& uart() { return port_->uart(); }
@@ -96,6 +100,7 @@ class UsbBoxModel {
   void flushTraffic();
 
   bool writeFlash(std::span<const std::uint8_t> data);
+  void watchDownloadReply(BusWord word);
 
   VirtualClock& clock_;
   HostSink toHost_;
@@ -126,9 +131,14 @@ class UsbBoxModel {
   std::vector<std::uint8_t> traffic_;
   VirtualClock::EventId trafficFlush_ = 0;
 
+  std::uint8_t version_ = kFirstVersion;
   std::map<std::uint32_t, std::uint8_t> flash_;
   bool uploadUnderWay_ = false;  // erased and not yet finished
+  bool flashRewritten_ = false;  // finished: the next restart runs the new program
+  // Also the status of the instrument's answer to the download-mode request of mode 4.
   std::uint16_t uploadStatus_ = 0;
+  // The data words heard since that request, while its answer is awaited.
+  std::optional<std::vector<std::uint8_t>> downloadReply_;
 };
 
 }  // namespace zelbus::sim

@@ -47,6 +47,22 @@ inline constexpr std::uint8_t kGetUploadStatus = 30;
 inline constexpr std::uint8_t kGetIdentity = 31;
 }  // namespace box_command
 
+// Modes of the box that the upload uses.
+namespace box_mode {
+inline constexpr std::uint8_t kPointToPoint = 4;  // with the instrument's address
+inline constexpr std::uint8_t kBootLoader = 5;    // with the guard below
+}  // namespace box_mode
+
+// The box's own boot loader: the value that must come with mode 5, so that no stray request
+// starts a reprogramming, and the box's flash zone.
+namespace box_boot {
+inline constexpr std::uint8_t kModeGuard = 0xA5;
+inline constexpr std::uint32_t kFlashFirst = 0xE0000;
+inline constexpr std::uint32_t kFlashEnd = 0x100000;
+// Nothing is written from here on: the boot loader's own zone.
+inline constexpr std::uint32_t kWritableEnd = 0xFBFFF;
+}  // namespace box_boot
+
 // The command protocol of the USB interface box, over its FTDI link: requests that the box
 // answers, and the bus traffic it forwards, handed to the link engine as bus words.
 class TZelbusUsb {

@@ -192,22 +192,21 @@ TEST_F(SimInstrumentTest, DisplayAddressIsListedDuringAnEnumeration) {
   EXPECT_TRUE(poll(0x104).empty());
 }
 
-TEST_F(SimInstrumentTest, StandbyPutsEveryOtherInstrumentToSleepForP3Seconds) {
-  std::int64_t lastDataNs = 0;
-  wire.addTap([&](std::int64_t ns, const WireSymbol& symbol) {
-    if (!symbol.parityBit) lastDataNs = ns;
-  });
+TEST_F(SimInstrumentTest, StandbyPutsEveryOtherInstrumentToSleepUntilP3SecondsOfQuiet) {
+  std::int64_t lastSymbolNs = 0;
+  wire.addTap([&](std::int64_t ns, const WireSymbol&) { lastSymbolNs = ns; });
   request(RequestStream::networkCommand(5, 78, SimInstrument::kStandby, 2));
-  const std::int64_t sumHeardMs = lastDataNs / 1'000'000;
   EXPECT_FALSE(anemometer_->asleep());
   EXPECT_TRUE(compass_->asleep());
   EXPECT_TRUE(poll(0x164).empty());
   EXPECT_TRUE(answerTo(RequestStream::subChannelRead(5, 100, 96)).empty());
   EXPECT_EQ(answerTo(RequestStream::identityQuery(5, 78)), words({0x02D, 0x012, 0x03C}));
 
-  runUntilMs(sumHeardMs + 1999);
+  // The traffic kept it asleep; the quiet counts from the last symbol.
+  const std::int64_t quietFromMs = lastSymbolNs / 1'000'000;
+  runUntilMs(quietFromMs + 1999);
   EXPECT_TRUE(compass_->asleep());
-  runUntilMs(sumHeardMs + 2000);
+  runUntilMs(quietFromMs + 2000);
   EXPECT_FALSE(compass_->asleep());
   EXPECT_EQ(poll(0x164).size(), 2u);
 

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "bus/data_frame.h"
+#include "platform/scrambling.h"
 #include "usb/box_frame.h"
 #include "usb/zelbus_usb.h"
 
@@ -12,6 +14,17 @@ namespace {
 
 namespace cmd = box_command;
 using Bytes = std::vector<std::uint8_t>;
+
+// A flash block as the host sends it: the address (32 bits, low byte first), then the bytes
+// scrambled.
+Bytes flashBlock(std::uint32_t address, const Bytes& plain) {
+  Bytes block = {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8),
+                 static_cast<std::uint8_t>(address >> 16),
+                 static_cast<std::uint8_t>(address >> 24)};
+  const Bytes scrambled = data_frame::ScrambleBytes(plain, scrambling::kBoxFlashSeed);
+  block.insert(block.end(), scrambled.begin(), scrambled.end());
+  return block;
+}
 
 constexpr std::uint8_t kAccepted = 0x01;
 constexpr std::uint8_t kLowVoltage = 0x02;
@@ -188,11 +201,13 @@ TEST_F(QuietBoatTest, FramesStartAtCommandWordsAndEndInTheQuiet) {
 TEST_F(QuietBoatTest, PointToPointSendsTheValuesAsDataWords) {
   EXPECT_EQ(ask(cmd::kForwardValues, {0x55})->at(0), 0);                  // only in mode 4
   EXPECT_EQ(ask(cmd::kSetMode, {UsbBoxModel::kPointToPoint})->at(0), 0);  // needs the address
-  results(cmd::kSetMode, {UsbBoxModel::kPointToPoint, 58});
-  EXPECT_EQ(box.pointToPointAddress(), 58);
+  results(cmd::kSetMode, {UsbBoxModel::kPointToPoint, 99});
+  EXPECT_EQ(box.pointToPointAddress(), 99);
   results(cmd::kForwardValues, {0x55, 0x12});
   clock.sleepMs(10);
-  EXPECT_EQ(wire, (std::vector<BusWord>{BusWord::data(0x55), BusWord::data(0x12)}));
+  // The instrument asked into its boot loader first.
+  EXPECT_EQ(wire, (std::vector<BusWord>{BusWord::command(0xF2), BusWord::data(99),
+                                        BusWord::data(0x55), BusWord::data(0x12)}));
 }
 
 TEST_F(QuietBoatTest, AsBusMasterTheBoxRunsTheCycleAndGivesItselfAnAddress) {
@@ -253,16 +268,16 @@ TEST_F(UsbBoxModelTest, RefusesWhatItsModeDoesNotAllow) {
 }
 
 TEST_F(UsbBoxModelTest, BootLoaderWritesTheFlashImage) {
-  results(cmd::kSetMode, {UsbBoxModel::kBootLoader, UsbBoxModel::kBootLoaderGuard});
+  results(cmd::kSetMode, {UsbBoxModel::kBootLoader, box_boot::kModeGuard});
   EXPECT_EQ(results(cmd::kGetMode), Bytes{UsbBoxModel::kBootLoader});
-  EXPECT_EQ(ask(cmd::kWriteFlashBlock, {0x00, 0x00, 0x0E, 0x00, 0xAA})->at(0), 0);  // not erased
+  EXPECT_EQ(ask(cmd::kWriteFlashBlock, flashBlock(0xE0000, {0xAA}))->at(0), 0);  // not erased
   EXPECT_EQ(results(cmd::kGetUploadStatus), (Bytes{UsbBoxModel::kUploadWriteRefused, 0}));
 
   results(cmd::kEraseFlash);
   EXPECT_EQ(results(cmd::kGetUploadStatus), (Bytes{0, 0}));
-  results(cmd::kWriteFlashBlock, {0x00, 0x00, 0x0E, 0x00, 0x7E, 0x7D, 0x01});
-  results(cmd::kWriteFlashBlock, {0x03, 0x00, 0x0E, 0x00, 0x02});
-  EXPECT_EQ(ask(cmd::kWriteFlashBlock, {0x02, 0x00, 0x0E, 0x00, 0x00})->at(0), 0);  // written
+  results(cmd::kWriteFlashBlock, flashBlock(0xE0000, {0x7E, 0x7D, 0x01}));
+  results(cmd::kWriteFlashBlock, flashBlock(0xE0003, {0x02}));
+  EXPECT_EQ(ask(cmd::kWriteFlashBlock, flashBlock(0xE0002, {0x00}))->at(0), 0);  // written
   const std::map<std::uint32_t, std::uint8_t> image = {
       {0xE0000, 0x7E}, {0xE0001, 0x7D}, {0xE0002, 0x01}, {0xE0003, 0x02}};
   EXPECT_EQ(box.flash(), image);
@@ -297,11 +312,11 @@ TEST_F(UsbBoxModelTest, TakesFramesInAnyChunksAndIgnoresTheRest) {
   EXPECT_TRUE(replies.empty());
 
   // Byte by byte, escapes included, after some noise; a flag restarts a broken frame.
-  results(cmd::kSetMode, {UsbBoxModel::kBootLoader, UsbBoxModel::kBootLoaderGuard});
+  results(cmd::kSetMode, {UsbBoxModel::kBootLoader, box_boot::kModeGuard});
   results(cmd::kEraseFlash);
   Bytes bytes = {0x12, 0x7E, 0x05};
-  const Bytes frame = box_frame::encode(cmd::kWriteFlashBlock | box_frame::kReplyWanted,
-                                        Bytes{0x7E, 0, 0, 0, 0x7D});
+  const Bytes frame =
+      box_frame::encode(cmd::kWriteFlashBlock | box_frame::kReplyWanted, flashBlock(0x7E, {0x7D}));
   bytes.insert(bytes.end(), frame.begin(), frame.end());
   replies.clear();
   for (const std::uint8_t byte : bytes) box.onHostBytes(std::span(&byte, 1));

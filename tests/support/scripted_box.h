@@ -86,33 +86,40 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
   std::vector<std::thread> later_;
 };
 
-// Puts scripted boxes behind the simulated D2XX library at `libraryPath` for as long as it
-// lives; the library's own box models come back afterwards.
-class InstalledScriptedBox {
+// Puts the models `factory` makes behind the simulated D2XX library at `libraryPath` for as long
+// as it lives; the library's own box models come back afterwards.
+class InstalledModelFactory {
  public:
   using SetFactory = void (*)(d2xx_sim::SimDeviceModelFactory);
 
-  InstalledScriptedBox(const char* libraryPath, ScriptedBox::Script& script)
+  InstalledModelFactory(const char* libraryPath, d2xx_sim::SimDeviceModelFactory factory)
       : library_(dlopen(libraryPath, RTLD_NOW)) {
     if (library_)
       setFactory_ = reinterpret_cast<SetFactory>(dlsym(library_, "zelbusSimSetModelFactory"));
-    if (setFactory_)
-      setFactory_([&script](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
-        return std::make_unique<ScriptedBox>(host, script);
-      });
+    if (setFactory_) setFactory_(std::move(factory));
   }
-  ~InstalledScriptedBox() {
+  ~InstalledModelFactory() {
     if (setFactory_) setFactory_(nullptr);
     if (library_) dlclose(library_);
   }
-  InstalledScriptedBox(const InstalledScriptedBox&) = delete;
-  InstalledScriptedBox& operator=(const InstalledScriptedBox&) = delete;
+  InstalledModelFactory(const InstalledModelFactory&) = delete;
+  InstalledModelFactory& operator=(const InstalledModelFactory&) = delete;
 
   bool installed() const { return setFactory_ != nullptr; }
 
  private:
   void* library_;
   SetFactory setFactory_ = nullptr;
+};
+
+// Scripted boxes behind the simulated library.
+class InstalledScriptedBox : public InstalledModelFactory {
+ public:
+  InstalledScriptedBox(const char* libraryPath, ScriptedBox::Script& script)
+      : InstalledModelFactory(
+            libraryPath, [&script](const d2xx_sim::SimDeviceInfo&, d2xx_sim::SimHostPort& host) {
+              return std::make_unique<ScriptedBox>(host, script);
+            }) {}
 };
 
 }  // namespace zelbus::testing

@@ -1,77 +1,14 @@
 #include "ftd2xx/sim/box_model_adapter.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <future>
-#include <mutex>
-#include <thread>
 
-#include "sim/usb_box_model.h"
+#include "sim/boat_file.h"
 
 namespace zelbus::d2xx_sim {
 
 namespace {
-
-// The virtual boat and the thread that alone touches it: every box's work is a task run there
-// between two steps of the clock.
-class BoatRunner {
- public:
-  explicit BoatRunner(const sim::BoatDescription& description)
-      : boat_(clock_, description), thread_([this] { run(); }) {}
-
-  ~BoatRunner() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    thread_.join();
-  }
-
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-
-  // Runs the task on the boat's thread and waits for it.
-  void call(const std::function<void()>& task) {
-    std::promise<void> done;
-    post([&] {
-      task();
-      done.set_value();
-    });
-    done.get_future().wait();
-  }
-
-  VirtualClock& clock() { return clock_; }
-  sim::VirtualBoat& boat() { return boat_; }
-
- private:
-  static constexpr int kStepMs = 1;
-
-  void run() {
-    clock_.setPaced(true);
-    for (;;) {
-      std::deque<std::function<void()>> tasks;
-      {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        tasks.swap(tasks_);
-      }
-      for (auto& task : tasks) task();
-      clock_.sleepMs(kStepMs);
-    }
-  }
-
-  VirtualClock clock_;
-  sim::VirtualBoat boat_;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
 
 // The boat of the process, made at the first box's opening and kept for the boxes to come.
 std::shared_ptr<BoatRunner> sharedRunner() {
@@ -99,11 +36,15 @@ class BoxModelAdapter final : public SimDeviceModel {
       box_ = std::make_unique<sim::UsbBoxModel>(
           runner_->clock(), runner_->boat(),
           [this](std::vector<std::uint8_t> frame) { this->host().sendToHost(frame); });
+      runner_->boxes().push_back(box_.get());
     });
   }
 
   ~BoxModelAdapter() override {
-    runner_->call([this] { box_.reset(); });
+    runner_->call([this] {
+      std::erase(runner_->boxes(), box_.get());
+      box_.reset();
+    });
   }
 
   // Queued in order behind the writes before it; the box is gone only after all of them ran.
@@ -117,6 +58,19 @@ class BoxModelAdapter final : public SimDeviceModel {
   std::unique_ptr<sim::UsbBoxModel> box_;  // touched on the boat's thread only
 };
 
+}  // namespace
+
+SimDeviceModelFactory boxModelFactory(std::shared_ptr<BoatRunner> runner) {
+  return [runner = std::move(runner)](const SimDeviceInfo& device,
+                                      SimHostPort& host) -> std::unique_ptr<SimDeviceModel> {
+    if (device.description != "Zelbus USB Interface" && device.description != "Box ozm")
+      return nullptr;
+    return std::make_unique<BoxModelAdapter>(host, runner);
+  };
+}
+
+namespace {
+
 bool echoWanted() {
   const char* model = std::getenv("MAINTIX_SIM_MODEL");
   return model && std::strcmp(model, "echo") == 0;
@@ -127,11 +81,9 @@ bool echoWanted() {
 SimDeviceModelFactory defaultModelFactory() {
   if (echoWanted()) return nullptr;
   return [](const SimDeviceInfo& device, SimHostPort& host) -> std::unique_ptr<SimDeviceModel> {
-    if (device.description != "Zelbus USB Interface" && device.description != "Box ozm")
-      return nullptr;
     auto runner = sharedRunner();
     if (!runner) return nullptr;
-    return std::make_unique<BoxModelAdapter>(host, std::move(runner));
+    return boxModelFactory(std::move(runner))(device, host);
   };
 }
 

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "firmware/image_file.h"
+#include "firmware/ozm_flash_file.h"
+#include "firmware/ozm_writer.h"
+#include "firmware/program_image.h"
+#include "ftd2xx/sim/box_model_adapter.h"
+#include "link/zelbus_comm.h"
+#include "sim/boat_file.h"
+#include "support/scripted_box.h"
+#include "support/temp_folder.h"
+
+namespace zelbus {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kZoneFirst = 0x010000;
+constexpr std::uint32_t kZoneLast = 0x0107FF;
+
+// Bytes that hold an identification text at `at`.
+Bytes programBytes(std::size_t size, std::string_view text, std::size_t at) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  bytes[at + text.size()] = 0;
+  return bytes;
+}
+
+// Uploads through the simulated USB box, on a boat of the test's own that a thread moves in
+// real time. The engine's clock follows real time too, until the wake-up wait, which it then
+// runs through at once.
+class UsbUpload : public ::testing::Test {
+ protected:
+  UsbUpload()
+      : runner(std::make_shared<d2xx_sim::BoatRunner>(sim::parseBoat(R"({
+          "master": {"identity": {"id": 1, "version": 23, "bufferSize": 64}},
+          "instruments": [{"name": "Loch", "channels": [
+            {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 250},
+             "value": 100}]}]})"))),
+        installed(ZELFTD2XX_SIM_PATH, d2xx_sim::boxModelFactory(runner)) {
+    clock.setPaced(true);
+    engine.D2xxLibrary = ZELFTD2XX_SIM_PATH;
+    engine.SetCommPort("Interface USB SIM00001");
+    engine.OnWakeWait = [this](TZelbusComm&) { clock.setPaced(false); };
+  }
+  ~UsbUpload() override { engine.CloseLink(); }
+
+  void open() {
+    clock.setPaced(true);
+    ASSERT_TRUE(installed.installed());
+    ASSERT_TRUE(engine.OpenLink());
+    ASSERT_GT(engine.DisplayChannel(), 0);
+  }
+
+  sim::BootLoader& loader() {
+    sim::BootLoader* loader = nullptr;
+    runner->call([&] {
+      loader = &runner->boat().instrument(58)->setBootLoader({kZoneFirst, kZoneLast, 0, 2});
+    });
+    return *loader;
+  }
+
+  TOZMFlashFile container(const ProgramImage& image, int id, const std::string& name) {
+    OzmHeader header;
+    header.Identifier = id;
+    header.Version = "2.0";
+    header.Format = 0;
+    WriteOzmFile(folder.file(name), header, MakeRecordLines(image, 0));
+    TOZMFlashFile file;
+    file.LoadProgram(folder.file(name));
+    return file;
+  }
+
+  test::TempFolder folder;
+  std::shared_ptr<d2xx_sim::BoatRunner> runner;
+  zelbus::testing::InstalledModelFactory installed;
+  VirtualClock clock;
+  Dispatcher dispatcher{clock};
+  SystemPortOpener ports{clock};
+  TZelbusComm engine{clock, dispatcher, ports};
+};
+
+TEST_F(UsbUpload, WholeProgramInBlocksTheBoxCanCarry) {
+  open();
+  ProgramImage image;
+  image.Add(kZoneFirst, programBytes(kZoneLast + 1 - kZoneFirst, "ZELBUS LOCH 2.0", 0x20));
+  const TOZMFlashFile file = container(image, 12, "speedo.ozm");
+  sim::BootLoader& flash = loader();
+
+  ASSERT_TRUE(engine.UploadFirmware(FlashSlave{58, {12, 18, 250}}, file, 115200, false, true, 60));
+  Bytes flashed, restartedVersion;
+  std::size_t longest = 0;
+  runner->call([&] {
+    flashed = flash.flash();
+    longest = flash.longestWrite();
+  });
+  EXPECT_EQ(flashed, image.Runs().begin()->second);
+  EXPECT_EQ(longest, 242u) << "a buffer of 250 bytes, but the box carries 242";
+  EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
+  EXPECT_FALSE(engine.Stopped());
+
+  // The network's own time runs through its wake-up time; the link opened again, the
+  // instrument tells its new version.
+  runner->call([&] {
+    runner->clock().setPaced(false);
+    runner->clock().sleepMs(60'000);
+    runner->clock().setPaced(true);
+  });
+  engine.CloseLink();
+  open();
+  Identity identity;
+  ASSERT_EQ(engine.GetZelbusID(58, identity), 0);
+  EXPECT_EQ(identity.version, 20);
+}
+
+TEST_F(UsbUpload, DamagedBootLoaderIsNamed) {
+  open();
+  ProgramImage image;
+  image.Add(kZoneFirst, Bytes(64, 0x11));
+  const TOZMFlashFile file = container(image, 12, "speedo.ozm");
+  runner->call([&] { runner->boat().instrument(58)->setBootLoader({}).faults.status = 255; });
+  try {
+    engine.UploadFirmware(FlashSlave{58, {12, 18, 250}}, file, 115200, false, true, 60);
+    ADD_FAILURE() << "the boot loader refused";
+  } catch (const ECommsError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Echec au passage en mode téléchargement !\r\n\r\n"
+              "Le logiciel bootloader du produit est défectueux.");
+  }
+  EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
+  EXPECT_FALSE(engine.Stopped());
+}
+
+// An upload aimed at the box with its firmware file rewrites the box's own flash: up to the
+// boot loader's zone, erased pieces passed over.
+TEST_F(UsbUpload, BoxFirmware) {
+  open();
+  constexpr std::uint32_t kBoxFirst = 0xE0000;
+  constexpr std::uint32_t kProtected = 0xFBFFF;
+  ProgramImage image;
+  image.Add(kBoxFirst, programBytes(200, "ZELBUS INTERFACE 3.0", 0x10));
+  image.Add(0xF0000, Bytes(84, 0xFF));          // two erased pieces
+  image.Add(kProtected - 10, Bytes(20, 0x42));  // crosses into the boot loader's zone
+  container(image, 45, "box.ozm");
+  engine.BoxFirmwareFile = folder.file("box.ozm");
+  int lastProgress = 0;
+  engine.OnUploadProgress = [&](TZelbusComm&, int, int, int, int position) {
+    lastProgress = position;
+  };
+
+  const FlashSlave box{engine.DisplayChannel(), {45, 29, 60}};
+  ASSERT_TRUE(engine.UploadFirmware(box, TOZMFlashFile{}, 115200, false, true, 60));
+  EXPECT_EQ(lastProgress, static_cast<int>(kProtected - kBoxFirst));
+  std::map<std::uint32_t, std::uint8_t> flashed;
+  std::uint8_t version = 0;
+  runner->call([&] {
+    flashed = runner->boxes().front()->flash();
+    version = runner->boxes().front()->version();
+  });
+  std::map<std::uint32_t, std::uint8_t> expected;
+  for (const auto& [address, bytes] : image.Runs())
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (bytes[i] != 0xFF && address + i < kProtected) expected[address + i] = bytes[i];
+  expected[kProtected] = 0xFF;  // the odd last piece's padding
+  // Pieces are written whole: the bytes of the first piece past the text are in it too.
+  for (auto it = flashed.begin(); it != flashed.end();)
+    it = it->second == 0xFF && !expected.contains(it->first) ? flashed.erase(it) : std::next(it);
+  EXPECT_EQ(flashed, expected);
+  EXPECT_EQ(version, 30) << "restarted on its new firmware";
+  EXPECT_FALSE(engine.usbTransport().ForceBusActive);
+  EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
+}
+
+}  // namespace
+}  // namespace zelbus
