@@ -60,6 +60,7 @@ std::optional<BootLoader::Answer> BootLoader::Handle(std::uint8_t code, std::uin
     --faults.lostReplies;
     return std::nullopt;
   }
+  messages_.push_back({code, address});
   Answer answer;
   answer.code = code;
   switch (code) {

@@ -63,6 +63,13 @@ class BootLoader {
   // Writes ECR counted so far, for tests of the sectors left alone.
   int writes() const { return writes_; }
   std::size_t longestWrite() const { return longestWrite_; }
+  // Every message handled: its code and address, in order.
+  struct Message {
+    std::uint8_t code;
+    std::uint32_t address;
+    bool operator==(const Message&) const = default;
+  };
+  const std::vector<Message>& messages() const { return messages_; }
 
   Faults faults;
 
@@ -76,6 +83,7 @@ class BootLoader {
   bool restarted_ = false;
   int writes_ = 0;
   std::size_t longestWrite_ = 0;
+  std::vector<Message> messages_;
 };
 
 }  // namespace zelbus::sim

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bus/data_frame.h"
 #include "firmware/image_file.h"
 #include "firmware/ozm_flash_file.h"
 #include "firmware/ozm_writer.h"
@@ -42,21 +43,29 @@ class FirmwareUpload : public testing::Test {
     engine.OpenLink();
     for (int i = 0; i < 3000; ++i) engine.PumpOnce();  // the network listed
     engine.BuildFlashSlaves();
-    OzmHeader header;
-    header.Identifier = 12;
-    header.Version = "2.0";
-    header.MinVersion = "1.5";
-    header.Format = 0;
-    WriteOzmFile(folder.file("speedo.ozm"), header, MakeRecordLines(program(), 0));
-    file.LoadProgram(folder.file("speedo.ozm"));
+    file = container(12, "1.5", {}, program());
     engine.OnUploadProgress = [this](TZelbusComm&, int, int, int, int) { ++progressEvents; };
     engine.OnWakeWait = [this](TZelbusComm&) { ++wakeWaits; };
   }
 
-  sim::BootLoader& loader(std::uint32_t sectors) {
+  TOZMFlashFile container(int id, const std::string& minVersion, std::vector<int> compatible,
+                          const ProgramImage& image) {
+    OzmHeader header;
+    header.Identifier = id;
+    header.Version = "2.0";
+    header.MinVersion = minVersion;
+    header.Format = 0;
+    header.Compatible = std::move(compatible);
+    WriteOzmFile(folder.file("speedo.ozm"), header, MakeRecordLines(image, 0));
+    TOZMFlashFile loaded;
+    loaded.LoadProgram(folder.file("speedo.ozm"));
+    return loaded;
+  }
+
+  sim::BootLoader& loader(std::uint32_t sectors, std::uint32_t zoneLast = kZoneLast) {
     sim::BootLoader::Config config;
     config.zoneFirst = kZoneFirst;
-    config.zoneLast = kZoneLast;
+    config.zoneLast = zoneLast;
     config.sectorCount = sectors;
     return boat->instrument(58)->setBootLoader(config);
   }
@@ -153,6 +162,85 @@ TEST_F(FirmwareUpload, IncompatibleFileAndCancelledConfirmation) {
   const std::int64_t start = clock.monotonicMs();
   EXPECT_FALSE(upload(true));
   EXPECT_LT(clock.monotonicMs() - start, 1000) << "no wake-up wait after a cancel";
+}
+
+TEST_F(FirmwareUpload, CompatibleTargetsAndTheMinimumVersionComparedAsText) {
+  // A file for 12 that also suits 13.
+  file = container(12, "", {13}, program());
+  loader(0);
+  EXPECT_TRUE(engine.UploadFirmware(FlashSlave{58, {13, 18, 60}}, file, 115200, false, true, 60));
+
+  struct Case {
+    const char* minVersion;
+    std::uint8_t version;
+    bool requested;
+    std::uint8_t zoneMessage;  // UPT for a total update, else UPP
+  };
+  for (const Case& c : {Case{"2.5", 24, false, data_frame::kUploadTotal},
+                        Case{"2.5", 25, false, data_frame::kUploadPartial},
+                        Case{"2.5", 25, true, data_frame::kUploadTotal},
+                        Case{"2.10", 29, false, data_frame::kUploadPartial}}) {
+    file = container(12, c.minVersion, {}, program());
+    const sim::BootLoader& flash = loader(0);
+    ASSERT_TRUE(engine.UploadFirmware(FlashSlave{58, {12, c.version, 60}}, file, 115200,
+                                      c.requested, true, 60));
+    const auto zone = std::find_if(flash.messages().begin(), flash.messages().end(), [](auto m) {
+      return m.code == data_frame::kUploadTotal || m.code == data_frame::kUploadPartial;
+    });
+    ASSERT_NE(zone, flash.messages().end());
+    EXPECT_EQ(zone->code, c.zoneMessage) << c.minVersion << " against " << int{c.version};
+  }
+}
+
+TEST_F(FirmwareUpload, DisplayLoaderZoneGoesFirst) {
+  ProgramImage image;
+  image.Add(kZoneFirst, Bytes(96, 0x21));
+  image.Add(0xFB000, Bytes(96, 0x42));
+  file = container(1, "", {}, image);
+  const sim::BootLoader& flash = loader(0, 0xFBFFF);
+  ASSERT_TRUE(engine.UploadFirmware(FlashSlave{58, {1, 18, 60}}, file, 115200, false, true, 60));
+  std::vector<std::uint32_t> writes;
+  for (const auto& message : flash.messages())
+    if (message.code == data_frame::kWrite) writes.push_back(message.address);
+  EXPECT_EQ(writes, (std::vector<std::uint32_t>{0xFB000, 0xFB03C, kZoneFirst, kZoneFirst + 60}));
+}
+
+// The wait after an upload of e seconds with WakeUpTime 3: 3 - e + 28 below 26 s, else 3 + 3.
+TEST_F(FirmwareUpload, WakeUpWaitFollowsTheUploadsLength) {
+  std::int64_t padMs = 0;
+  std::int64_t startMs = 0;
+  int wait = -1;
+  bool waking = false;
+  engine.OnUploadProgress = [&](TZelbusComm&, int max, int, int, int position) {
+    if (startMs == 0) {
+      startMs = clock.monotonicMs();
+      clock.sleepMs(padMs);
+    }
+    if (waking && wait < 0 && position == 0) wait = max;
+  };
+  engine.OnWakeWait = [&](TZelbusComm&) { waking = true; };
+  const auto run = [&](std::int64_t pad) {
+    padMs = pad;
+    startMs = 0;
+    wait = -1;
+    waking = false;
+    loader(0);
+    EXPECT_TRUE(engine.UploadFirmware(FlashSlave{58, {12, 18, 60}}, file, 115200, false, true, 3));
+  };
+  run(0);
+  std::int64_t uploadMs = 0;
+  engine.OnWakeWait = [&](TZelbusComm&) {
+    if (!waking) uploadMs = clock.monotonicMs() - startMs;
+    waking = true;
+  };
+  run(0);
+  ASSERT_GT(uploadMs, 0);
+  ASSERT_LT(uploadMs, 10'000);
+  // Padded to 10.5 s and to 60.5 s.
+  run(10'500 - uploadMs);
+  EXPECT_EQ(wait, 21);
+  run(60'500 - uploadMs);
+  EXPECT_EQ(wait, 6);
 }
 
 }  // namespace
