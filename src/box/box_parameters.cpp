@@ -317,18 +317,19 @@ std::string ScaledSize(double bytes) {
 
 SdCardUsage SdCardUsageOf(std::int32_t totalClusters, std::int32_t freeClusters,
                           std::int32_t sectorsPerCluster, std::int32_t bytesPerSector) {
+  SdCardUsage usage{kMemorySizeEmpty, kMemoryUsedEmpty, std::nullopt};
+  // An unreadable word would make a size out of -1s (255 B for four of them): none is shown.
+  for (const std::int32_t value : {totalClusters, freeClusters, sectorsPerCluster, bytesPerSector})
+    if (value == -1) return usage;
   const double sectors = sectorsPerCluster & 0xFF;
   const double total = sectors * totalClusters * bytesPerSector;
   const double used =
       (static_cast<double>(totalClusters) - freeClusters) * sectors * bytesPerSector;
-  SdCardUsage usage;
-  usage.size = total > 0 ? "Memory size : " + ScaledSize(total) : kMemorySizeEmpty;
+  if (total > 0) usage.size = "Memory size : " + ScaledSize(total);
   if (total > 0 && used > 0) {
     const double percent = used * 100 / total;
     usage.progress = static_cast<int>(std::lround(percent));
     usage.used = fmt::format("Memory used : {} ({:.2f}%)", ScaledSize(used), percent);
-  } else {
-    usage.used = kMemoryUsedEmpty;
   }
   return usage;
 }

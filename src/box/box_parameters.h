@@ -140,7 +140,8 @@ struct SdCardUsage {
   std::optional<int> progress;  // 0..100 of the progress bar, when used is shown
 };
 // From the named reads: total clusters (32-bit), free clusters, sectors per cluster (low
-// byte), bytes per sector. Real arithmetic; a point as the decimal separator.
+// byte), bytes per sector. Real arithmetic; a point as the decimal separator. A value that
+// could not be read (-1) leaves both texts at "----".
 SdCardUsage SdCardUsageOf(std::int32_t totalClusters, std::int32_t freeClusters,
                           std::int32_t sectorsPerCluster, std::int32_t bytesPerSector);
 inline constexpr const char* kMemorySizeEmpty = "Memory size : ----";
