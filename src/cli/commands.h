@@ -5,16 +5,21 @@
 namespace zelbus::cli {
 
 // Each verb of the tool adds itself to the application here.
+// "box show|set".
+void addBoxCommand(CLI::App& app);
 void addCalcCommand(CLI::App& app);
 // "db dump|export|import".
 void addDbCommand(CLI::App& app);
 // "fw pack|inspect|verify|upload".
 void addFwCommand(CLI::App& app);
 void addFwUploadCommand(CLI::App& fw);
+void addInfoCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);
 void addScriptCommand(CLI::App& app);
+// "spy list|read|write|reset".
+void addSpyCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
 // "trace record|cat|grep|show".

@@ -14,13 +14,16 @@ int main(int argc, char** argv) {
          "--ftd2xx", d2xxLibrary,
          "Bibliothèque D2XX de l'interface USB (par défaut libzelftd2xx.so, ou $MAINTIX_FTD2XX)")
       ->each([](const std::string& file) { zelbus::setD2xxLibrary(file); });
+  zelbus::cli::addBoxCommand(app);
   zelbus::cli::addCalcCommand(app);
   zelbus::cli::addDbCommand(app);
   zelbus::cli::addFwCommand(app);
+  zelbus::cli::addInfoCommand(app);
   zelbus::cli::addListenCommand(app);
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);
   zelbus::cli::addScriptCommand(app);
+  zelbus::cli::addSpyCommand(app);
   zelbus::cli::addSubCommand(app);
   zelbus::cli::addTraceCommand(app);
   zelbus::cli::addWatchCommand(app);

@@ -1,6 +1,7 @@
 // The demo database, as the build makes it from data/database/demo.json, knows the demo boat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "database/zelbus_db.h"
@@ -32,9 +33,15 @@ TEST_F(DemoDatabase, KnowsEveryInstrumentAndChannelOfTheDemoBoat) {
       const TDBInstrument* record =
           database.FindInstrument(channel.identity->id, channel.identity->version);
       ASSERT_NE(record, nullptr) << instrument.name << " channel " << channel.address;
+      // A display address is no channel of the catalogue.
+      if (channel.address < 21) continue;
+      // The boxes declare their channels in the grayed state: channels they may carry.
       const auto& list = record->ChannelList;
-      EXPECT_NE(std::find(list.begin(), list.end(), channel.address), list.end())
-          << instrument.name << " channel " << channel.address;
+      const bool declared =
+          std::find(list.begin(), list.end(), channel.address) != list.end() ||
+          std::find(list.begin(), list.end(), channel.address | TDBInstrument::kGrayedChannel) !=
+              list.end();
+      EXPECT_TRUE(declared) << instrument.name << " channel " << channel.address;
       EXPECT_NE(database.FindChannel(static_cast<std::uint8_t>(channel.address)), nullptr)
           << "catalogue lacks channel " << channel.address;
     }
@@ -48,6 +55,22 @@ TEST_F(DemoDatabase, KnowsEveryInstrumentAndChannelOfTheDemoBoat) {
   }
   for (const auto& talker : boat.talkers)
     EXPECT_NE(database.FindInstrumentByChannel(talker.channel), nullptr) << talker.channel;
+}
+
+// Every memory word of an instrument of the demo boat belongs to a zone of its database record.
+TEST_F(DemoDatabase, MemoryOfTheDemoBoatLiesInDeclaredZones) {
+  const sim::BoatDescription boat = sim::parseBoat(sim::demoBoatJson());
+  for (const auto& instrument : boat.instruments) {
+    const Identity identity = *instrument.channels.front().identity;
+    const TDBInstrument* record = database.FindInstrument(identity.id, identity.version);
+    ASSERT_NE(record, nullptr) << instrument.name;
+    for (const auto& [address, value] : instrument.memory) {
+      const bool inZone = std::any_of(record->Spies.begin(), record->Spies.end(), [&](auto& spy) {
+        return address >= spy->Address && address < spy->Address + spy->Length;
+      });
+      EXPECT_TRUE(inZone) << instrument.name << std::hex << " word " << address;
+    }
+  }
 }
 
 TEST_F(DemoDatabase, BoxesAndInformationZonesAreDeclared) {

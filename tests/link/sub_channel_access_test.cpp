@@ -178,13 +178,13 @@ TEST_F(SubChannelAccessTest, FlashSlavesOfTheWholeNetwork) {
   EXPECT_EQ(progress[0], "Enumération des afficheurs programmables 33%");
   EXPECT_EQ(progress[1], "Enumération des afficheurs programmables 67%");
   EXPECT_EQ(progress[2], "Enumération des afficheurs programmables 100%");
-  EXPECT_EQ(progress[3], "Enumération des capteurs programmables 07%");
+  EXPECT_EQ(progress[3], "Enumération des capteurs programmables 06%");
   EXPECT_EQ(progress.back(), "Enumération des capteurs programmables 100%");
   // Displays and channels that answer, not the PC's own address nor the talker or address 0.
   std::vector<std::string> keys;
   for (const auto& [key, slave] : engine.FlashSlaves()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"1", "21", "22", "24", "25", "3", "31", "32", "49",
-                                            "58", "59", "60", "61", "92", "93"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"1", "21", "22", "24", "25", "27", "3", "31", "32",
+                                            "48", "49", "58", "59", "60", "61", "92", "93"}));
   EXPECT_EQ(engine.FlashSlaves().at("3").identity, (Identity{2, 11, 32}));
   // The master display gets 100 ms before the next display is asked.
   std::int64_t masterAsked = -1, nextAsked = -1;

@@ -77,8 +77,9 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   // Every channel of the boat file; the constant ones with their values (the others move).
   std::vector<std::string> keys;
   for (const auto& [key, channel] : engine.Channels()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"021", "022", "024", "025", "031", "032", "049", "058",
-                                            "059", "060", "061", "092", "093", "110"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"021", "022", "024", "025", "027", "031", "032", "048", "049",
+                                      "058", "059", "060", "061", "092", "093", "110"}));
   for (const auto& [key, value] : std::map<std::string, int>{
            {"031", 124}, {"032", 1240}, {"049", 640}, {"092", 126}, {"110", 185}})
     EXPECT_EQ(engine.ChannelValues().at(key), value) << key;
@@ -218,7 +219,7 @@ TEST_F(EngineTest, CreateListEnumeratesAgain) {
   EXPECT_EQ(boat().master().enumerations(), enumerations + 1);
   EXPECT_EQ(warmLists, 1);
   EXPECT_EQ(engine.DisplayChannel(), 2);
-  EXPECT_EQ(engine.Channels().size(), 14u);
+  EXPECT_EQ(engine.Channels().size(), 16u);
   EXPECT_EQ(states, (std::vector{TZelbusState::tsOpening, TZelbusState::tsCreatingList,
                                  TZelbusState::tsOpened}));
 }

@@ -14,16 +14,16 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   EXPECT_EQ(boat.name, "Bateau de démonstration");
   EXPECT_EQ(boat.baud, 9600u);
   EXPECT_EQ(boat.master.identity, (Identity{1, 23, 64}));
+  // The display at address 3 is an instrument with its own memory.
   EXPECT_EQ(boat.master.displays, std::vector<int>{3});
-  ASSERT_EQ(boat.displays.size(), 1u);
-  EXPECT_EQ(boat.displays[0].identity, (Identity{2, 11, 32}));
+  EXPECT_TRUE(boat.displays.empty());
   // The talkers' and instruments' channels and the extra ones, in polling order.
-  EXPECT_EQ(boat.master.channels,
-            (std::vector<int>{21, 22, 24, 25, 31, 32, 49, 58, 59, 60, 61, 92, 93, 110, 150}));
+  EXPECT_EQ(boat.master.channels, (std::vector<int>{21, 22, 24, 25, 27, 31, 32, 48, 49, 58, 59, 60,
+                                                    61, 92, 93, 110, 150}));
   ASSERT_EQ(boat.talkers.size(), 1u);
   EXPECT_EQ(boat.talkers[0].channel, 110);
   EXPECT_EQ(boat.talkers[0].value, 185);
-  ASSERT_EQ(boat.instruments.size(), 4u);
+  ASSERT_EQ(boat.instruments.size(), 7u);
   const SimInstrument::Config& log = boat.instruments[0];
   EXPECT_EQ(log.name, "Loch-speedo sondeur");
   ASSERT_EQ(log.channels.size(), 6u);
@@ -34,6 +34,10 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   EXPECT_EQ(log.channels[4].value, 1240);
   EXPECT_EQ(log.memory.at(0x100), 1020);
   EXPECT_EQ(boat.instruments[2].channels[0].wave->shape, Wave::Shape::kSawtooth);
+  const SimInstrument::Config& display = boat.instruments[4];
+  ASSERT_EQ(display.channels.size(), 1u);
+  EXPECT_EQ(display.channels[0].address, 3);
+  EXPECT_EQ(display.channels[0].identity, (Identity{2, 11, 32}));
   EXPECT_TRUE(boat.masterRunning);
 }
 

@@ -1,0 +1,1 @@
+box set --port sim: --node 27 ssid abc

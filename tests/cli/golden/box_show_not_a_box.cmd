@@ -1,0 +1,1 @@
+box show --port sim: --node 58

@@ -1,0 +1,1 @@
+spy read --port sim: --node 61

@@ -1,0 +1,1 @@
+spy write --port sim: --node 58 __TP_ON 3
