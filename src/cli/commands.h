@@ -15,6 +15,8 @@ void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);
 void addScanCommand(CLI::App& app);
 void addScriptCommand(CLI::App& app);
+// "snapshot save|diff".
+void addSnapshotCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
 // "trace record|cat|grep|show".

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addPortsCommand(app);
   zelbus::cli::addScanCommand(app);
   zelbus::cli::addScriptCommand(app);
+  zelbus::cli::addSnapshotCommand(app);
   zelbus::cli::addSubCommand(app);
   zelbus::cli::addTraceCommand(app);
   zelbus::cli::addWatchCommand(app);
