@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the zelbus tool, and connects to the built-in virtual boat as a
-# slave station: the PC obtains a display address, lists the network and shows the bus traffic
-# for five seconds.
+# Sets up the machine, builds the zelbus tool, and scans the demo snapshot played as a network:
+# the PC obtains a display address, lists the displays, channels and instruments, and reads
+# their identities, as it did on the demo boat the snapshot was recorded from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target zelbus_cli
-build/release/src/cli/zelbus listen --port sim: --seconds 5
+build/release/src/cli/zelbus scan --port play:data/snapshot/demo.tss

@@ -20,6 +20,8 @@ void addScanCommand(CLI::App& app);
 void addScriptCommand(CLI::App& app);
 // "spy list|read|write|reset".
 void addSpyCommand(CLI::App& app);
+// "snapshot save|diff".
+void addSnapshotCommand(CLI::App& app);
 // "sub get|set" and "mem read|write".
 void addSubCommand(CLI::App& app);
 // "trace record|cat|grep|show".

@@ -14,23 +14,32 @@ namespace zelbus::cli {
 LinkSession::LinkSession(const std::string& port, bool realTime)
     : port_(port), boats_(virtualClock_), systemPorts_(realClock_) {
   const bool virtualBoat = port.starts_with(sim::VirtualBoatPorts::kPrefix);
-  clock_ = virtualBoat ? static_cast<Clock*>(&virtualClock_) : &realClock_;
+  const bool snapshot = port.starts_with(kPlayPrefix);
+  clock_ = virtualBoat || snapshot ? static_cast<Clock*>(&virtualClock_) : &realClock_;
+  virtualClock_.setPaced(realTime);
   dispatcher_ = std::make_unique<Dispatcher>(*clock_);
   PortOpener& ports = virtualBoat ? static_cast<PortOpener&>(boats_) : systemPorts_;
-  if (virtualBoat) {
-    boat_ = &boats_.load(port);
-    virtualClock_.setPaced(realTime);
-  }
+  if (virtualBoat) boat_ = &boats_.load(port);
   // The application listens with a silence time-out of one second.
   linkSettings().SilenceTimeout = 1000;
   engine_ = std::make_unique<TZelbusComm>(*clock_, *dispatcher_, ports);
-  engine_->SetCommPort(port);
+  if (snapshot) {
+    player_ = std::make_unique<TZelbusPlayer>(*clock_, *dispatcher_);
+    if (player_->LoadSnapshot(port.substr(kPlayPrefix.size())) == address::kMaster)
+      throw std::runtime_error(kErrMasterSnapshot);
+    engine_->AttachPlayer(player_.get());
+  } else {
+    engine_->SetCommPort(port);
+  }
 }
 
 void LinkSession::open() {
   if (boat_) {
     const auto& description = boat_->description();
     fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
+  } else if (player_) {
+    fmt::print("snapshot : {} (PC esclave à l'adresse {:02X}h)\n", port_.substr(kPlayPrefix.size()),
+               player_->OwnAddress);
   } else if (isFtdiUsbSerial(port_)) {
     fmt::print(
         "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "

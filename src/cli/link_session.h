@@ -5,22 +5,30 @@
 
 #include <CLI/CLI.hpp>
 
+#include "emulation/zelbus_player.h"
 #include "link/zelbus_comm.h"
 #include "sim/virtual_boat_ports.h"
 
 namespace zelbus::cli {
 
 // What a command needs to talk to a bus: the clock, the dispatcher, the ports and an engine on
-// the port named. A virtual boat ("sim:…") runs on a virtual clock, paced to real time when
-// asked; a serial device on the real clock.
+// the port named. A virtual boat ("sim:…") and a snapshot played as a network ("play:FILE.tss")
+// run on a virtual clock, paced to real time when asked; a serial device on the real clock.
 class LinkSession {
  public:
+  static constexpr std::string_view kPlayPrefix = "play:";
+  static constexpr const char* kErrMasterSnapshot =
+      "Ce snapshot a été enregistré avec le PC maître du bus : seul le moteur maître peut le "
+      "rejouer";
+
   LinkSession(const std::string& port, bool realTime);
 
   TZelbusComm& engine() { return *engine_; }
   Clock& clock() { return *clock_; }
   // The boat behind the port, if it is a virtual one.
   sim::VirtualBoat* boat() { return boat_; }
+  // The snapshot played, if the port is one.
+  TZelbusPlayer* player() { return player_.get(); }
   const std::string& port() const { return port_; }
 
   // Opens the link as a slave (raises the engine's texts) and prints the boat it runs on.
@@ -36,6 +44,8 @@ class LinkSession {
   sim::VirtualBoatPorts boats_;
   SystemPortOpener systemPorts_;
   sim::VirtualBoat* boat_ = nullptr;
+  // Outlives the engine, which lets go of it when destroyed.
+  std::unique_ptr<TZelbusPlayer> player_;
   std::unique_ptr<TZelbusComm> engine_;
 };
 

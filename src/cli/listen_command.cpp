@@ -68,8 +68,9 @@ void addListenCommand(CLI::App& app) {
       "listen",
       "Rejoint le bus en esclave, obtient une adresse et affiche le trafic jusqu'à Ctrl-C");
   command
-      ->add_option("--port", options->port,
-                   "Port : /dev/ttyS0, sim: (bateau de démonstration) ou sim:FICHIER")
+      ->add_option(
+          "--port", options->port,
+          "Port : /dev/ttyS0, sim: (bateau de démonstration), sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
   addRunOptions(*command, options->run);
   command->callback([options] { listen(*options); });

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addScanCommand(app);
   zelbus::cli::addScriptCommand(app);
   zelbus::cli::addSpyCommand(app);
+  zelbus::cli::addSnapshotCommand(app);
   zelbus::cli::addSubCommand(app);
   zelbus::cli::addTraceCommand(app);
   zelbus::cli::addWatchCommand(app);

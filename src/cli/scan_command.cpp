@@ -48,7 +48,7 @@ void addScanCommand(CLI::App& app) {
   auto port = std::make_shared<std::string>("sim:");
   auto* command = app.add_subcommand(
       "scan", "Liste les afficheurs, les canaux, les instruments et leurs identités");
-  command->add_option("--port", *port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+  command->add_option("--port", *port, "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
   command->callback([port] { scan(*port); });
 }

@@ -84,7 +84,9 @@ CLI::App* addAccess(CLI::App& parent, const char* name, const char* help, const 
                     bool withValue, void (*run)(const AccessOptions&)) {
   auto options = std::make_shared<AccessOptions>();
   auto* command = parent.add_subcommand(name, help);
-  command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+  command
+      ->add_option("--port", options->port,
+                   "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
   command->add_option("CHANNEL", options->channel, "Canal (21..238) ou adresse d'afficheur")
       ->required();

@@ -110,7 +110,9 @@ void addTraceCommand(CLI::App& app) {
   trace->require_subcommand(1);
 
   auto* record = trace->add_subcommand("record", "Enregistre le trafic du bus dans une trace");
-  record->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+  record
+      ->add_option("--port", options->port,
+                   "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
   record->add_option("--format", options->format, "ctz (compressé), ctc (crypté) ou ctb (binaire)")
       ->check(CLI::IsMember({"ctz", "ctc", "ctb"}))

@@ -91,7 +91,9 @@ void addWatchCommand(CLI::App& app) {
   auto options = std::make_shared<WatchOptions>();
   auto* command = app.add_subcommand(
       "watch", "Affiche les valeurs des canaux dans leur unité, une ligne à chaque changement");
-  command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
+  command
+      ->add_option("--port", options->port,
+                   "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
   command->add_option("CHANNEL", options->channels, "Canaux à suivre (21..238)")->required();
   command->add_option("--unit", options->unit,

@@ -442,6 +442,7 @@ bool TZelbusComm::OpenLink() {
     }
 
     if (displayChannel_ > 0) {
+      tellRecorderAddress(displayChannel_);
       debugText("adresse bien obtenue");
       SetState(TZelbusState::tsCreatingList);
       if (!waitUntil([&] { return !grafcets_.FListingInstalledChannels; }))
@@ -613,6 +614,14 @@ void TZelbusComm::DataReceived(const std::uint8_t* buffer, std::size_t length) {
   for (std::size_t i = 0; i < count; ++i) {
     const BusWord word = wordAt(i);
     if (word.isStatus()) continue;
+    if (recorder_) {
+      // A word the recorder refuses is reported; the rest of the block still counts.
+      try {
+        recorder_->ObserveWord(word);
+      } catch (const std::exception& e) {
+        debugText(e.what());
+      }
+    }
     if (!stopped_) {
       if (grafcets_.WatchWarmList(word) && OnWarmCreateList) OnWarmCreateList(*this);
       grafcets_.ListDisplayChannels(word);

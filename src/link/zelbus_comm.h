@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bus/request_stream.h"
+#include "link/bus_recorder.h"
 #include "link/frame_reply_parser.h"
 #include "link/link_endpoint.h"
 #include "link/link_settings.h"
@@ -150,6 +151,9 @@ class TZelbusComm {
   void PumpOnce();
   bool LinkAlive();
   void AttachPlayer(TransportPlayer* player);
+  // The recorder follows every received word and learns the PC's address.
+  void AttachRecorder(BusRecorder* recorder) { recorder_ = recorder; }
+  BusRecorder* recorder() const { return recorder_; }
   void DataReceived(const std::uint8_t* buffer, std::size_t length);
   virtual void SetBaudRate(std::uint32_t baud);
   bool LineLoopTest();
@@ -254,6 +258,10 @@ class TZelbusComm {
 
  protected:
   void SetState(TZelbusState state);
+  // Tells the recorder the PC's bus address (1 when the PC opens as the bus master).
+  void tellRecorderAddress(int address) {
+    if (recorder_) recorder_->setOwnAddress(address);
+  }
   // Runs PumpOnce until the condition holds or RequestTimeout passes; returns whether it held.
   template <typename Condition>
   bool waitUntil(Condition condition);
@@ -331,6 +339,7 @@ class TZelbusComm {
   TMyComm32 comm_;
   TZelbusUsb usb_;
   TransportPlayer* player_ = nullptr;
+  BusRecorder* recorder_ = nullptr;
   std::string usbIdentifier_;
   TThreadTimer tickTimer_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;

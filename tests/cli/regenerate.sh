@@ -8,7 +8,8 @@ zelbus=${1:-$root/build/release/src/cli/zelbus}
 for case in "$root"/tests/cli/golden/*.cmd; do
   read -r -a arguments < <(sed "s|@SOURCE_DIR@|$root|g" "$case")
   status=0
-  "$zelbus" "${arguments[@]}" >"${case%.cmd}.out" 2>/tmp/zelbus-golden-errors || status=$?
+  "$zelbus" "${arguments[@]}" >/tmp/zelbus-golden-output 2>/tmp/zelbus-golden-errors || status=$?
+  sed "s|$root|@SOURCE_DIR@|g" /tmp/zelbus-golden-output >"${case%.cmd}.out"
   echo "exit $status" >>"${case%.cmd}.out"
   sed "s|$root|@SOURCE_DIR@|g" /tmp/zelbus-golden-errors >>"${case%.cmd}.out"
 done

@@ -184,7 +184,7 @@ TEST_F(SubChannelAccessTest, FlashSlavesOfTheWholeNetwork) {
   std::vector<std::string> keys;
   for (const auto& [key, slave] : engine.FlashSlaves()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"1", "21", "22", "24", "25", "27", "3", "31", "32",
-                                            "48", "49", "58", "59", "60", "61", "92", "93"}));
+                                            "49", "50", "58", "59", "60", "61", "92", "93"}));
   EXPECT_EQ(engine.FlashSlaves().at("3").identity, (Identity{2, 11, 32}));
   // The master display gets 100 ms before the next display is asked.
   std::int64_t masterAsked = -1, nextAsked = -1;

@@ -78,7 +78,7 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   std::vector<std::string> keys;
   for (const auto& [key, channel] : engine.Channels()) keys.push_back(key);
   EXPECT_EQ(keys,
-            (std::vector<std::string>{"021", "022", "024", "025", "027", "031", "032", "048", "049",
+            (std::vector<std::string>{"021", "022", "024", "025", "027", "031", "032", "049", "050",
                                       "058", "059", "060", "061", "092", "093", "110"}));
   for (const auto& [key, value] : std::map<std::string, int>{
            {"031", 124}, {"032", 1240}, {"049", 640}, {"092", 126}, {"110", 185}})

@@ -18,7 +18,7 @@ TEST(BoatFile, DemoBoatIsBuiltIn) {
   EXPECT_EQ(boat.master.displays, std::vector<int>{3});
   EXPECT_TRUE(boat.displays.empty());
   // The talkers' and instruments' channels and the extra ones, in polling order.
-  EXPECT_EQ(boat.master.channels, (std::vector<int>{21, 22, 24, 25, 27, 31, 32, 48, 49, 58, 59, 60,
+  EXPECT_EQ(boat.master.channels, (std::vector<int>{21, 22, 24, 25, 27, 31, 32, 49, 50, 58, 59, 60,
                                                     61, 92, 93, 110, 150}));
   ASSERT_EQ(boat.talkers.size(), 1u);
   EXPECT_EQ(boat.talkers[0].channel, 110);

@@ -1,1 +1,1 @@
-box show --port sim: --node 48
+box show --port sim: --node 50

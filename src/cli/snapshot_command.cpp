@@ -1,0 +1,189 @@
+#include <fmt/format.h>
+
+#include <charconv>
+#include <map>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/link_session.h"
+#include "database/text_1252.h"
+#include "database/zelbus_db.h"
+#include "emulation/snapshot_diff.h"
+#include "emulation/zelbus_recorder.h"
+#include "link/zelbus_socket.h"
+
+namespace zelbus::cli {
+
+namespace {
+
+constexpr std::int64_t kSettleMs = 200;
+
+struct SaveOptions {
+  std::string port = "sim:";
+  std::string output;
+  std::string database;
+};
+
+struct DiffOptions {
+  std::string before;
+  std::string after;
+  bool withoutData = false;
+};
+
+// Reads the memory words of every spy of the instruments the database knows, once per
+// instrument, through its lead channel when it answered there.
+void readSpies(TZelbusComm& engine, const TZelbusDB& database) {
+  std::map<int, const FlashSlave*> instruments;
+  for (const auto& [key, slave] : engine.FlashSlaves()) {
+    const int lead = TZelbusComm::InstrumentChannel(slave.address);
+    if (slave.address == lead)
+      instruments[lead] = &slave;
+    else
+      instruments.emplace(lead, &slave);
+  }
+  engine.RaiseSubErrors = true;
+  for (const auto& [lead, slave] : instruments) {
+    const TDBInstrument* instrument =
+        database.FindInstrument(slave->identity.id, slave->identity.version);
+    if (!instrument) {
+      fmt::print("instrument {:03d} : ID {} version {} absent de la base\n", lead,
+                 slave->identity.id, slave->identity.version);
+      continue;
+    }
+    const std::string name = text1252::toUtf8(instrument->GetName());
+    TZelbusListener listener;
+    listener.SetChannel(slave->address);
+    listener.ReadOnce = false;
+    listener.setZelbusComm(&engine);
+    int words = 0;
+    try {
+      for (const auto& spy : instrument->Spies)
+        for (int word = 0; word < spy->Length; ++word, ++words)
+          listener.ReadMemory(static_cast<std::uint16_t>(spy->Address + word),
+                              text1252::toUtf8(spy->GetName()));
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "instrument {:03d} ({}) : {}\n", lead, name, e.what());
+    }
+    listener.setZelbusComm(nullptr);
+    fmt::print("instrument {:03d} ({}) : {} mots de mémoire lus\n", lead, name, words);
+  }
+}
+
+void save(const SaveOptions& options) {
+  TZelbusDB database;
+  if (!options.database.empty()) database.LoadFromFile(options.database);
+  TZelbusRecorder recorder;
+  LinkSession session(options.port, false);
+  TZelbusComm& engine = session.engine();
+  engine.AttachRecorder(&recorder);
+  session.open();
+  engine.BuildFlashSlaves();
+  if (options.database.empty())
+    fmt::print("sans base de données (--db) : aucune zone mémoire lue\n");
+  else
+    readSpies(engine, database);
+  // The words still on their way reach the recorder before the link closes.
+  for (const std::int64_t end = session.clock().monotonicMs() + kSettleMs;
+       session.clock().monotonicMs() < end;)
+    engine.PumpOnce();
+  engine.CloseLink();
+  engine.AttachRecorder(nullptr);
+  recorder.SaveToFile(options.output);
+
+  std::size_t identities = 0, memoryWords = 0;
+  for (const auto& [key, channel] : recorder.snapshot()) {
+    identities += channel->HasID;
+    memoryWords += channel->memory().size();
+  }
+  fmt::print("snapshot : {} : {} canaux, {} identités, {} mots de mémoire\n", options.output,
+             recorder.snapshot().size(), identities, memoryWords);
+}
+
+std::string word(std::optional<std::uint32_t> value, const char* none) {
+  return value ? fmt::format("{:04X}h", *value) : none;
+}
+
+std::string identity(std::optional<std::uint32_t> packed) {
+  if (!packed) return "aucune";
+  return fmt::format("ID {}, version {}, tampon {}", *packed >> 16, (*packed >> 8) & 0xFF,
+                     *packed & 0xFF);
+}
+
+// A memory address in hexadecimal when it is a number, as the snapshot holds it otherwise.
+std::string memoryAddress(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > 0xFFFF) return text;
+  return fmt::format("{:04X}h", value);
+}
+
+std::string describe(const SnapshotDifference& d) {
+  const std::string channel = fmt::format("canal {:03d}", d.channel);
+  switch (d.kind) {
+    case SnapshotDifference::kOwnAddress:
+      return fmt::format("adresse du PC : {:02X}h -> {:02X}h", *d.before, *d.after);
+    case SnapshotDifference::kChannel:
+      return d.before ? fmt::format("- {} (donnée {}) : disparu", channel, word(d.before, ""))
+                      : fmt::format("+ {} (donnée {}) : apparu", channel, word(d.after, ""));
+    case SnapshotDifference::kData:
+      return fmt::format("  {} donnée : {} -> {}", channel, word(d.before, ""), word(d.after, ""));
+    case SnapshotDifference::kIdentity:
+      return fmt::format("  {} identité : {} -> {}", channel, identity(d.before),
+                         identity(d.after));
+    case SnapshotDifference::kSubChannel:
+      return fmt::format("  {} sous-canal {} : {} -> {}", channel, d.item, word(d.before, ""),
+                         word(d.after, ""));
+    case SnapshotDifference::kMemory:
+      return fmt::format("  {} mémoire {} : {} -> {}", channel, memoryAddress(d.item),
+                         word(d.before, "non lu"), word(d.after, "non lu"));
+  }
+  return {};
+}
+
+void diff(const DiffOptions& options) {
+  TZelbusRecorder before, after;
+  before.LoadFromFile(options.before);
+  after.LoadFromFile(options.after);
+  const auto differences = DiffSnapshots(before, after, !options.withoutData);
+  fmt::print("avant : {}\naprès : {}\n", options.before, options.after);
+  for (const auto& difference : differences) fmt::print("{}\n", describe(difference));
+  if (differences.empty()) {
+    fmt::print("aucune différence\n");
+    return;
+  }
+  fmt::print("{} différence(s)\n", differences.size());
+  // As diff does: a status of 1 says that the snapshots differ.
+  throw CLI::RuntimeError(1);
+}
+
+}  // namespace
+
+void addSnapshotCommand(CLI::App& app) {
+  auto* snapshot =
+      app.add_subcommand("snapshot", "Snapshots du réseau (.tss) : enregistrement, comparaison");
+  snapshot->require_subcommand(1);
+
+  auto saveOptions = std::make_shared<SaveOptions>();
+  auto* saveCommand = snapshot->add_subcommand(
+      "save", "Se connecte, lit les identités et les zones mémoire, enregistre le snapshot");
+  saveCommand
+      ->add_option("--port", saveOptions->port,
+                   "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
+      ->capture_default_str();
+  saveCommand->add_option("-o,--output", saveOptions->output, "Snapshot à écrire (.tss)")
+      ->required();
+  saveCommand->add_option("--db", saveOptions->database,
+                          "Base de données des instruments (.tdb) dont les zones sont lues");
+  saveCommand->callback([saveOptions] { save(*saveOptions); });
+
+  auto diffOptions = std::make_shared<DiffOptions>();
+  auto* diffCommand = snapshot->add_subcommand(
+      "diff", "Liste ce qui diffère entre deux snapshots (état 1 s'ils diffèrent)");
+  diffCommand->add_option("BEFORE", diffOptions->before, "Snapshot avant (.tss)")->required();
+  diffCommand->add_option("AFTER", diffOptions->after, "Snapshot après (.tss)")->required();
+  diffCommand->add_flag("--no-data", diffOptions->withoutData,
+                        "Sans les mots de donnée des canaux, qui bougent sans cesse");
+  diffCommand->callback([diffOptions] { diff(*diffOptions); });
+}
+
+}  // namespace zelbus::cli

@@ -1,0 +1,1 @@
+scan --port play:@SOURCE_DIR@/data/snapshot/demo.tss
