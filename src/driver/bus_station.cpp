@@ -154,6 +154,12 @@ std::size_t BusStation::read(std::span<std::uint8_t> out) {
   return count;
 }
 
+void BusStation::purge() {
+  std::lock_guard lock(mutex_);
+  receiveQueue_.clear();
+  transmitQueue_.clear();
+}
+
 std::size_t BusStation::receivedCount() const {
   std::lock_guard lock(mutex_);
   return receiveQueue_.size();

@@ -94,6 +94,8 @@ class BusStation {
   // nothing: false when the queue has no room for the whole of it.
   bool write(std::span<const std::uint8_t> bytes);
   std::size_t read(std::span<std::uint8_t> out);
+  // Drops what was received and not read, and what waits to be sent.
+  void purge();
   std::size_t receivedCount() const;
   std::size_t transmitPending() const;
   // Returns and clears the error word.

@@ -98,6 +98,10 @@ int TMyComm32::escapeFunction(int code) {
   return device_ ? device_->station().escapeFunction(code) : port_result::kFailed;
 }
 
+void TMyComm32::purge() {
+  if (device_) device_->station().purge();
+}
+
 bool TMyComm32::getState(ControlBlock& block) {
   if (!device_) return false;
   block = device_->station().state();

@@ -49,6 +49,8 @@ class TMyComm32 {
   bool open();
   void close();
   bool write(std::span<const std::uint8_t> bytes);
+  // Both directions' queues emptied.
+  void purge();
 
   std::uint32_t BaudRate() const { return baudRate_; }
   // Throws std::runtime_error("Comm access error") when the open port refuses the speed.

@@ -179,16 +179,6 @@ void TZelbusComm::PumpOnce() {
   }
 }
 
-template <typename Condition>
-bool TZelbusComm::waitUntil(Condition condition) {
-  const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
-  while (!condition()) {
-    if (clock_.monotonicMs() >= deadline) return false;
-    PumpOnce();
-  }
-  return true;
-}
-
 bool TZelbusComm::LinkAlive() {
   return usbActive() ? usb_.IsBusActive() : !TransportQuery(query::kSilence);
 }
@@ -373,6 +363,13 @@ void TZelbusComm::openUsbSlave() {
   debugText(fmt::format("Sortie de boucle GetSlaveAddress avec {}", displayChannel_));
 }
 
+void TZelbusComm::purgeTransport() {
+  if (usbActive())
+    usb_.PurgeBuffers();
+  else if (!player_)
+    comm_.purge();
+}
+
 void TZelbusComm::checkDriverVersion() {
   // Versions compare as texts; a version that cannot be read ("?.?.?.?") sorts after any.
   if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
@@ -554,7 +551,7 @@ void TZelbusComm::CloseLink() {
     if (usb_.Open()) usb_.SetMode(0);
     usb_.setOpen(false);
     usb_.setFrameSink(nullptr);
-  } else if (!KeepTransport) {
+  } else if (!KeepTransport || isFlashEngine()) {
     comm_.close();
     comm_.setReceiveCallback(nullptr);
   }
@@ -640,6 +637,7 @@ void TZelbusComm::feedEndpoints(BusWord word) {
     if (const auto index = sub_channel::indexOf(seen->code)) {
       for (auto* endpoint : byChannel_[seen->channel])
         endpoint->subChannelSeen(seen->write, *index, seen->value);
+      subChannelSeen(seen->channel, *index, seen->write);
     } else {
       debugText(
           fmt::format("Code de sous-canal invalide : {} (canal {})", seen->code, seen->channel));

@@ -154,7 +154,7 @@ class TZelbusComm {
   // The recorder follows every received word and learns the PC's address.
   void AttachRecorder(BusRecorder* recorder) { recorder_ = recorder; }
   BusRecorder* recorder() const { return recorder_; }
-  void DataReceived(const std::uint8_t* buffer, std::size_t length);
+  virtual void DataReceived(const std::uint8_t* buffer, std::size_t length);
   virtual void SetBaudRate(std::uint32_t baud);
   bool LineLoopTest();
   std::string DriverVersion() const;
@@ -265,8 +265,26 @@ class TZelbusComm {
   // Runs PumpOnce until the condition holds or RequestTimeout passes; returns whether it held.
   template <typename Condition>
   bool waitUntil(Condition condition);
-  void resetRoundRobins();
+  virtual void resetRoundRobins();
   void stampListeners();
+  // A sub-channel read or write of `channel` seen on the bus, after its endpoints had it.
+  virtual void subChannelSeen(int channel, int index, bool write) {
+    (void)channel, (void)index, (void)write;
+  }
+  void resetSubChannelTraffic() { traffic_ = {}; }
+  // Empties both directions of the transport.
+  void purgeTransport();
+  bool openTransport();
+  bool usable() const { return linkUp_ && !paused_; }
+  bool usbActive() const { return isUsb_ && !player_; }
+  void checkDriverVersion();
+  // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
+  void enterBusMode();
+  TransportPlayer* player() const { return player_; }
+  // The code of a sub-channel request that can go on the bus; otherwise nothing, or the
+  // SubException `noAnswer` when RaiseSubErrors is set. A bad index raises its own text.
+  std::optional<std::uint8_t> subChannelCode(TZelbusSocket* endpoint, int index,
+                                             const char* noAnswer);
 
   bool linkUp_ = false;
   bool listening_ = false;
@@ -290,7 +308,6 @@ class TZelbusComm {
   FrameReplyParser frameParser_;
 
  private:
-  bool openTransport();
   // The steps of an upload between the standby and the RST; false when it cannot start.
   bool runUpload(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
                  bool totalUpdate, bool othersSleepable, int wakeUpTime, bool& cancelled);
@@ -310,21 +327,12 @@ class TZelbusComm {
   // Deposits a request and waits until the transport has run it, the link is down or paused,
   // the bus went silent, or RequestTimeout passed.
   void runRequest(const RequestStream& stream);
-  bool usable() const { return linkUp_ && !paused_; }
-  // The code of a sub-channel request that can go on the bus; otherwise nothing, or the
-  // SubException `noAnswer` when RaiseSubErrors is set. A bad index raises its own text.
-  std::optional<std::uint8_t> subChannelCode(TZelbusSocket* endpoint, int index,
-                                             const char* noAnswer);
-  void checkDriverVersion();
-  bool usbActive() const { return isUsb_ && !player_; }
   // Opening step of the box: its modes, then the address it obtained on the bus.
   void openUsbSlave();
   // Opening as master through the box: its boot loader, or mode 1.
   void openUsbMaster();
   // The box's mode change that must succeed, else the link closes with `error`.
   void requireUsbMode(std::uint8_t mode, const std::string& error);
-  // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
-  void enterBusMode();
   void attachSerialReceiver();
   void registerTalkers();
   void indexEndpoints();
@@ -348,5 +356,15 @@ class TZelbusComm {
   SubChannelTraffic traffic_;
   int receivingChannel_ = -1;  // the channel polled last, whose listeners take the data words
 };
+
+template <typename Condition>
+bool TZelbusComm::waitUntil(Condition condition) {
+  const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
+  while (!condition()) {
+    if (clock_.monotonicMs() >= deadline) return false;
+    PumpOnce();
+  }
+  return true;
+}
 
 }  // namespace zelbus

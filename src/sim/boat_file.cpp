@@ -203,7 +203,7 @@ BoatDescription parseBoat(std::string_view text) {
     for (std::size_t i = 0; i < instruments.size(); ++i) {
       const json& entry = instruments[i];
       const std::string where = fmt::format("instruments[{}]", i);
-      checkKeys(entry, where, {"name", "channels", "displays", "memory"});
+      checkKeys(entry, where, {"name", "channels", "displays", "memory", "bootLoaderIdentity"});
       SimInstrument::Config instrument;
       if (entry.contains("name")) {
         if (!entry["name"].is_string()) fail(where + ".name : un texte est attendu");
@@ -241,6 +241,15 @@ BoatDescription parseBoat(std::string_view text) {
           instrument.channels.push_back(display);
         }
       }
+      // An instrument that waits in its boot loader answers at address 0 only.
+      if (entry.contains("bootLoaderIdentity")) {
+        if (!addresses.insert(address::kListCreation).second)
+          fail(where + " : un seul instrument attend à l'adresse 0");
+        SimInstrument::Channel waiting;
+        waiting.address = address::kListCreation;
+        waiting.identity = identity(entry["bootLoaderIdentity"], where + ".bootLoaderIdentity");
+        instrument.channels.push_back(waiting);
+      }
       if (instrument.channels.empty())
         fail(where + " : au moins un canal (channels) ou un afficheur (displays) est attendu");
       if (entry.contains("memory")) instrument.memory = memory(entry["memory"], where + ".memory");
@@ -249,7 +258,7 @@ BoatDescription parseBoat(std::string_view text) {
   }
   if (root.contains("master")) {
     const json& master = root["master"];
-    checkKeys(master, "master", {"channels", "cyclePauseMs", "running", "identity"});
+    checkKeys(master, "master", {"channels", "cyclePauseMs", "running", "identity", "silenceable"});
     if (master.contains("channels")) {
       for (const auto& entry : list(master["channels"], "master.channels"))
         channelAddress(entry, "master.channels", "master.channels");
@@ -262,6 +271,11 @@ BoatDescription parseBoat(std::string_view text) {
       boat.masterRunning = master["running"].get<bool>();
     }
     boat.master.identity = optionalIdentity(master, "master");
+    if (master.contains("silenceable")) {
+      if (!master["silenceable"].is_boolean())
+        fail("master.silenceable : vrai ou faux est attendu");
+      boat.master.silenceable = master["silenceable"].get<bool>();
+    }
   }
   std::sort(boat.master.displays.begin(), boat.master.displays.end());
   std::sort(boat.master.channels.begin(), boat.master.channels.end());

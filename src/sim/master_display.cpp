@@ -134,6 +134,14 @@ void MasterDisplay::waitSilence(Step step) {
 }
 
 void MasterDisplay::onSymbol(const WireSymbol& symbol) {
+  if (silenced_) return;
+  constexpr int kSilencingBurst = 16;
+  zeroRun_ = !symbol.parityBit && symbol.value == 0 ? zeroRun_ + 1 : 0;
+  if (zeroRun_ >= kSilencingBurst && config_.silenceable && running()) {
+    stop();
+    silenced_ = true;
+    return;
+  }
   // A network standby aimed at another station silences the master while the bus carries the
   // station's traffic, and for the standby's seconds of quiet after it.
   if (standbyNs_ > 0) {
@@ -154,6 +162,10 @@ void MasterDisplay::onSymbol(const WireSymbol& symbol) {
   if (identityQueries_.hear(word) == address::kMaster && config_.identity)
     sendIdentity(*config_.identity);
   if (step_ == Step::kPause) return;
+  // One that no burst silences does not let them hold it up either: it keeps its pace.
+  if (!config_.silenceable && word.isData(0) &&
+      (step_ == Step::kQuiet || step_ == Step::kDisplayPolled))
+    return;
 
   if (step_ == Step::kSending) {
     // The master hears its own symbols first; the reply time starts after the last one.

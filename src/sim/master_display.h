@@ -27,6 +27,8 @@ class MasterDisplay final : public WireSender {
     // Frames of silence after which a polled station is taken to have finished.
     int replyFrames = 3;
     std::optional<Identity> identity;
+    // A burst of data words 0 silences it for good, so that a PC can become the master.
+    bool silenceable = true;
   };
 
   enum class Step {
@@ -52,6 +54,7 @@ class MasterDisplay final : public WireSender {
   // Stops at once: the bus goes silent.
   void stop();
   bool running() const { return step_ != Step::kStopped; }
+  bool silenced() const { return silenced_; }
   Step step() const { return step_; }
 
   // Addresses given to stations through address 0.
@@ -108,6 +111,8 @@ class MasterDisplay final : public WireSender {
   // lasts.
   VirtualClock::EventId wakeUp_ = 0;
   std::int64_t standbyNs_ = 0;
+  int zeroRun_ = 0;
+  bool silenced_ = false;
 };
 
 }  // namespace zelbus::sim

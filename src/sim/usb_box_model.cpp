@@ -206,6 +206,19 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
       return data.size() == 2 &&
              queue(code, data[0], RequestStream::subChannelRead(ownAddress(), data[0], data[1]));
     case cmd::kBoxNetworkCommand:
+      // With the PC as the master the box sends the command at once, sparing the master.
+      if (mode_ == kDisplayFlashing)
+        return data.size() == 2 &&
+               station().write(
+                   RequestStream()
+                       .add(command::kNetworkCommand, RequestCode::kSendCommand)
+                       .add(address::kMaster, RequestCode::kSendData)
+                       .add(data[0], RequestCode::kSendData)
+                       .add(data[1], RequestCode::kSendData)
+                       .add(static_cast<std::uint8_t>(address::kMaster + data[0] + data[1]),
+                            RequestCode::kSendData)
+                       .bytes()) &&
+               accept({});
       // The standby spares the box itself: the command names its own address.
       return data.size() == 2 &&
              queue(code, ownAddress(),
@@ -239,7 +252,7 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
   } else {
     downloadReply_.reset();
   }
-  if (mode_ == kBusMaster || mode_ == kDisplayFlashing)
+  if (mode_ == kBusMaster)
     master_->start();
   else
     master_->stop();

@@ -28,7 +28,7 @@ class UsbBoxModel {
   enum Mode : std::uint8_t {
     kIdle = 0,             // off the bus
     kConnected = 1,        // a PC is there; still off the bus
-    kDisplayFlashing = 2,  // runs the bus like kBusMaster
+    kDisplayFlashing = 2,  // carries the PC's words: the PC is the master
     kBusSlave = 3,         // a station of the bus, forwarding its traffic
     kPointToPoint = 4,     // talks to one instrument (the mode's parameter) with raw values
     kBootLoader = 5,       // reprograms its own flash
