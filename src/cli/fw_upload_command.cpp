@@ -24,6 +24,8 @@ struct UploadOptions {
   bool total = false;
   bool yes = false;
   bool fast = false;
+  bool master = false;
+  bool noKillMaster = false;
 };
 
 constexpr const char* kRiskyUpdate =
@@ -72,10 +74,12 @@ void upload(const UploadOptions& options) {
   const int target = parseNumber(options.target, "cible", address::kLastChannel);
   TOZMFlashFile file;
   file.LoadProgram(options.file);
-  LinkSession session(options.port, !options.fast);
+  LinkSession session(options.port, !options.fast,
+                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
+  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
   session.open();
   TZelbusComm& engine = session.engine();
-  engine.BuildFlashSlaves();
+  if (!session.master()) engine.BuildFlashSlaves();
   const auto slave = engine.FlashSlaves().find(std::to_string(target));
   if (slave == engine.FlashSlaves().end())
     throw std::runtime_error(fmt::format("Aucun instrument programmable à l'adresse {}", target));
@@ -126,6 +130,7 @@ void addFwUploadCommand(CLI::App& fw) {
   command->add_flag("--total", options->total, "Forcer une mise à jour totale");
   command->add_flag("--yes", options->yes, "Répondre oui à la question de mise à jour risquée");
   command->add_flag("--fast", options->fast, "Bateau virtuel aussi vite que possible");
+  addMasterOptions(*command, options->master, options->noKillMaster);
   command->callback([options] { upload(*options); });
 }
 

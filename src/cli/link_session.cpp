@@ -11,7 +11,7 @@
 
 namespace zelbus::cli {
 
-LinkSession::LinkSession(const std::string& port, bool realTime)
+LinkSession::LinkSession(const std::string& port, bool realTime, Role role)
     : port_(port), boats_(virtualClock_), systemPorts_(realClock_) {
   const bool virtualBoat = port.starts_with(sim::VirtualBoatPorts::kPrefix);
   const bool snapshot = port.starts_with(kPlayPrefix);
@@ -22,24 +22,32 @@ LinkSession::LinkSession(const std::string& port, bool realTime)
   if (virtualBoat) boat_ = &boats_.load(port);
   // The application listens with a silence time-out of one second.
   linkSettings().SilenceTimeout = 1000;
-  engine_ = std::make_unique<TZelbusComm>(*clock_, *dispatcher_, ports);
   if (snapshot) {
     player_ = std::make_unique<TZelbusPlayer>(*clock_, *dispatcher_);
     if (player_->LoadSnapshot(port.substr(kPlayPrefix.size())) == address::kMaster)
-      throw std::runtime_error(kErrMasterSnapshot);
-    engine_->AttachPlayer(player_.get());
-  } else {
-    engine_->SetCommPort(port);
+      role = Role::kMaster;
   }
+  if (role == Role::kMaster)
+    engine_ = std::make_unique<TZelbusFlash>(*clock_, *dispatcher_, ports);
+  else
+    engine_ = std::make_unique<TZelbusComm>(*clock_, *dispatcher_, ports);
+  if (player_)
+    engine_->AttachPlayer(player_.get());
+  else
+    engine_->SetCommPort(port);
 }
 
 void LinkSession::open() {
   if (boat_) {
     const auto& description = boat_->description();
     fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
+    if (master()) fmt::print("PC maître du bus\n");
   } else if (player_) {
-    fmt::print("snapshot : {} (PC esclave à l'adresse {:02X}h)\n", port_.substr(kPlayPrefix.size()),
-               player_->OwnAddress);
+    if (master())
+      fmt::print("snapshot : {} (PC maître du bus)\n", port_.substr(kPlayPrefix.size()));
+    else
+      fmt::print("snapshot : {} (PC esclave à l'adresse {:02X}h)\n",
+                 port_.substr(kPlayPrefix.size()), player_->OwnAddress);
   } else if (isFtdiUsbSerial(port_)) {
     fmt::print(
         "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
@@ -59,6 +67,14 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
       ->check(CLI::Range(0.0, 864000.0));
   command.add_flag("--fast", options.fast,
                    "Bateau virtuel : simule aussi vite que possible au lieu du temps réel");
+}
+
+void addMasterOptions(CLI::App& command, bool& master, bool& noKillMaster) {
+  command.add_flag("--master", master, "Le PC est le maître du bus");
+  command
+      .add_flag("--no-kill-master", noKillMaster,
+                "Maître : ne pas neutraliser l'afficheur maître du bus")
+      ->needs(command.get_option("--master"));
 }
 
 void runUntilStopped(LinkSession& session, const RunOptions& options) {

@@ -7,6 +7,7 @@
 
 #include "emulation/zelbus_player.h"
 #include "link/zelbus_comm.h"
+#include "link/zelbus_flash.h"
 #include "sim/virtual_boat_ports.h"
 
 namespace zelbus::cli {
@@ -17,13 +18,15 @@ namespace zelbus::cli {
 class LinkSession {
  public:
   static constexpr std::string_view kPlayPrefix = "play:";
-  static constexpr const char* kErrMasterSnapshot =
-      "Ce snapshot a été enregistré avec le PC maître du bus : seul le moteur maître peut le "
-      "rejouer";
+  // Whether the PC joins the bus as a slave or drives it as the master. A snapshot recorded
+  // with the PC as the master always plays through the master engine.
+  enum class Role { kSlave, kMaster };
 
-  LinkSession(const std::string& port, bool realTime);
+  LinkSession(const std::string& port, bool realTime, Role role = Role::kSlave);
 
   TZelbusComm& engine() { return *engine_; }
+  // The master engine, when the PC is the master.
+  TZelbusFlash* master() { return dynamic_cast<TZelbusFlash*>(engine_.get()); }
   Clock& clock() { return *clock_; }
   // The boat behind the port, if it is a virtual one.
   sim::VirtualBoat* boat() { return boat_; }
@@ -31,7 +34,7 @@ class LinkSession {
   TZelbusPlayer* player() { return player_.get(); }
   const std::string& port() const { return port_; }
 
-  // Opens the link as a slave (raises the engine's texts) and prints the boat it runs on.
+  // Opens the link (raises the engine's texts) and prints the boat it runs on.
   void open();
 
  private:
@@ -55,6 +58,8 @@ struct RunOptions {
   bool fast = false;
 };
 void addRunOptions(CLI::App& command, RunOptions& options);
+// --master (the PC drives the bus) and --no-kill-master (a display master is left alone).
+void addMasterOptions(CLI::App& command, bool& master, bool& noKillMaster);
 // Runs the engine's message loop for the time asked, or until Ctrl-C.
 void runUntilStopped(LinkSession& session, const RunOptions& options);
 

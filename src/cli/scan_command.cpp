@@ -11,11 +11,20 @@ namespace zelbus::cli {
 
 namespace {
 
-void scan(const std::string& port) {
-  LinkSession session(port, false);
+struct ScanOptions {
+  std::string port = "sim:";
+  bool master = false;
+  bool noKillMaster = false;
+};
+
+void scan(const ScanOptions& options) {
+  LinkSession session(options.port, false,
+                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
+  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
   session.open();
   TZelbusComm& engine = session.engine();
-  engine.BuildFlashSlaves();
+  // The master engine's opening asked every identity already.
+  if (!session.master()) engine.BuildFlashSlaves();
 
   fmt::print("adresse : {}\n", engine.DisplayChannel());
   for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
@@ -45,12 +54,15 @@ void scan(const std::string& port) {
 }  // namespace
 
 void addScanCommand(CLI::App& app) {
-  auto port = std::make_shared<std::string>("sim:");
+  auto options = std::make_shared<ScanOptions>();
   auto* command = app.add_subcommand(
       "scan", "Liste les afficheurs, les canaux, les instruments et leurs identités");
-  command->add_option("--port", *port, "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
+  command
+      ->add_option("--port", options->port,
+                   "Port : /dev/ttyS0, sim:, sim:FICHIER ou play:FICHIER.tss")
       ->capture_default_str();
-  command->callback([port] { scan(*port); });
+  addMasterOptions(*command, options->master, options->noKillMaster);
+  command->callback([options] { scan(*options); });
 }
 
 }  // namespace zelbus::cli

@@ -22,6 +22,8 @@ struct SaveOptions {
   std::string port = "sim:";
   std::string output;
   std::string database;
+  bool master = false;
+  bool noKillMaster = false;
 };
 
 struct DiffOptions {
@@ -73,11 +75,13 @@ void save(const SaveOptions& options) {
   TZelbusDB database;
   if (!options.database.empty()) database.LoadFromFile(options.database);
   TZelbusRecorder recorder;
-  LinkSession session(options.port, false);
+  LinkSession session(options.port, false,
+                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
+  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
   TZelbusComm& engine = session.engine();
   engine.AttachRecorder(&recorder);
   session.open();
-  engine.BuildFlashSlaves();
+  if (!session.master()) engine.BuildFlashSlaves();
   if (options.database.empty())
     fmt::print("sans base de données (--db) : aucune zone mémoire lue\n");
   else
@@ -174,6 +178,7 @@ void addSnapshotCommand(CLI::App& app) {
       ->required();
   saveCommand->add_option("--db", saveOptions->database,
                           "Base de données des instruments (.tdb) dont les zones sont lues");
+  addMasterOptions(*saveCommand, saveOptions->master, saveOptions->noKillMaster);
   saveCommand->callback([saveOptions] { save(*saveOptions); });
 
   auto diffOptions = std::make_shared<DiffOptions>();

@@ -173,6 +173,13 @@ bool TZelbusFlash::NeutraliseMaster() {
       SendRequest(zero);
       pumpFor(kBurstGapMs);
     }
+  // The list creation request, if no master took it, and the address a display master gave
+  // the PC's station would have it answer polls as a display of its own.
+  SendRequest(RequestStream()
+                  .add(address::kListCreation, RequestCode::kSelectSlot)
+                  .add(0, RequestCode::kArmSlot));
+  TransportQuery(query::kClearListCreationFinished);
+  TransportQuery(query::kForgetAddress);
   return !linkWatchArmed_;
 }
 
@@ -190,6 +197,8 @@ void TZelbusFlash::BuildNetworkList() {
     progress(ChannelMsg, roundedRatio(i * 100 - 100, 236));
     if (unpolled(i)) continue;
     SendRequest(commandWord(static_cast<std::uint8_t>(i)));
+    // A played network answers within one step.
+    PumpOnce();
     const std::string key = fmt::format("{:03d}", i);
     pumpFor(kPollMs, [&] { return channels_.contains(key) || player(); });
   }
@@ -197,8 +206,13 @@ void TZelbusFlash::BuildNetworkList() {
   // and the listing cannot learn more.
   awaitingEnumerationEnd_ = true;
   SendRequest(commandWord(0));
-  waitUntil(
-      [&] { return !grafcets_.FListingInstalledChannels || !awaitingEnumerationEnd_ || player(); });
+  const auto listed = [&] {
+    return !grafcets_.FListingInstalledChannels || !awaitingEnumerationEnd_;
+  };
+  if (player())
+    pumpFor(kPollMs, listed);
+  else
+    waitUntil(listed);
   awaitingEnumerationEnd_ = false;
   grafcets_.FListingInstalledChannels = false;
   BuildFlashSlaves();
