@@ -6,6 +6,7 @@
 #include "firmware/program_image.h"
 #include "ftd2xx/sim/box_model_adapter.h"
 #include "link/zelbus_comm.h"
+#include "link/zelbus_flash.h"
 #include "sim/boat_file.h"
 #include "support/scripted_box.h"
 #include "support/temp_folder.h"
@@ -27,24 +28,34 @@ Bytes programBytes(std::size_t size, std::string_view text, std::size_t at) {
   return bytes;
 }
 
+constexpr char kLochBoat[] = R"({
+  "master": {"identity": {"id": 1, "version": 23, "bufferSize": 64}},
+  "instruments": [{"name": "Loch", "channels": [
+    {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 250}, "value": 100}]}]})";
+
+// No master: the PC drives the bus; a sounder waits in its boot loader at address 0.
+constexpr char kWaitingSounderBoat[] = R"({
+  "master": {"running": false},
+  "instruments": [
+    {"name": "Loch", "channels": [
+      {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]},
+    {"name": "Sondeur", "bootLoaderIdentity": {"id": 14, "version": 10, "bufferSize": 250}}]})";
+
 // Uploads through the simulated USB box, on a boat of the test's own that a thread moves in
 // real time. The engine's clock follows real time too, until the wake-up wait, which it then
 // runs through at once.
-class UsbUpload : public ::testing::Test {
+template <typename Engine, const char* kBoat>
+class UsbBoat : public ::testing::Test {
  protected:
-  UsbUpload()
-      : runner(std::make_shared<d2xx_sim::BoatRunner>(sim::parseBoat(R"({
-          "master": {"identity": {"id": 1, "version": 23, "bufferSize": 64}},
-          "instruments": [{"name": "Loch", "channels": [
-            {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 250},
-             "value": 100}]}]})"))),
+  UsbBoat()
+      : runner(std::make_shared<d2xx_sim::BoatRunner>(sim::parseBoat(kBoat))),
         installed(ZELFTD2XX_SIM_PATH, d2xx_sim::boxModelFactory(runner)) {
     clock.setPaced(true);
     engine.D2xxLibrary = ZELFTD2XX_SIM_PATH;
     engine.SetCommPort("Interface USB SIM00001");
     engine.OnWakeWait = [this](TZelbusComm&) { clock.setPaced(false); };
   }
-  ~UsbUpload() override { engine.CloseLink(); }
+  ~UsbBoat() override { engine.CloseLink(); }
 
   void open() {
     clock.setPaced(true);
@@ -53,10 +64,10 @@ class UsbUpload : public ::testing::Test {
     ASSERT_GT(engine.DisplayChannel(), 0);
   }
 
-  sim::BootLoader& loader() {
+  sim::BootLoader& loader(int address = 58) {
     sim::BootLoader* loader = nullptr;
     runner->call([&] {
-      loader = &runner->boat().instrument(58)->setBootLoader({kZoneFirst, kZoneLast, 0, 2});
+      loader = &runner->boat().instrument(address)->setBootLoader({kZoneFirst, kZoneLast, 0, 2});
     });
     return *loader;
   }
@@ -78,8 +89,10 @@ class UsbUpload : public ::testing::Test {
   VirtualClock clock;
   Dispatcher dispatcher{clock};
   SystemPortOpener ports{clock};
-  TZelbusComm engine{clock, dispatcher, ports};
+  Engine engine{clock, dispatcher, ports};
 };
+
+using UsbUpload = UsbBoat<TZelbusComm, kLochBoat>;
 
 TEST_F(UsbUpload, WholeProgramInBlocksTheBoxCanCarry) {
   open();
@@ -170,6 +183,31 @@ TEST_F(UsbUpload, BoxFirmware) {
   EXPECT_EQ(version, 30) << "restarted on its new firmware";
   EXPECT_FALSE(engine.usbTransport().ForceBusActive);
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
+}
+
+using UsbMaster = UsbBoat<TZelbusFlash, kWaitingSounderBoat>;
+
+// The PC as master through the box: the box listed under the PC's address without a query, the
+// sounder waiting at address 0 found and flashed.
+TEST_F(UsbMaster, FlashesTheInstrumentWaitingAtAddressZero) {
+  engine.NoKillMaster = true;
+  open();
+  EXPECT_EQ(engine.DisplayChannel(), 1);
+  ASSERT_TRUE(engine.FlashSlaves().contains("1"));
+  EXPECT_EQ(engine.FlashSlaves().at("1").identity, (Identity{45, 29, 60}));
+  ASSERT_TRUE(engine.FlashSlaves().contains("0"));
+  EXPECT_EQ(engine.FlashSlaves().at("0").identity, (Identity{14, 10, 250}));
+  EXPECT_TRUE(engine.Channels().contains("058"));
+
+  ProgramImage image;
+  image.Add(kZoneFirst, programBytes(0x300, "ZELBUS SONDEUR 1.1", 0x40));
+  const TOZMFlashFile file = container(image, 14, "sounder.ozm");
+  sim::BootLoader& flash = loader(0);
+  ASSERT_TRUE(engine.UploadFirmware(engine.FlashSlaves().at("0"), file, 115200, false, true, 5));
+  Bytes flashed;
+  runner->call([&] { flashed = flash.flash(); });
+  EXPECT_TRUE(std::equal(image.Runs().begin()->second.begin(), image.Runs().begin()->second.end(),
+                         flashed.begin()));
 }
 
 }  // namespace

@@ -221,6 +221,15 @@ TEST_F(FlashEngine, PollingCycleAndCreateListDuringAnUpload) {
   engine.PollListenerIDs();
   EXPECT_EQ(wire.front(), BusWord::command(150));
   talker.setZelbusComm(nullptr);
+
+  // A new list, then the end-of-list event once the engine's messages run.
+  int ends = 0;
+  engine.OnEndCreateList = [&](TZelbusComm&) { ++ends; };
+  engine.CreateList();
+  EXPECT_EQ(engine.State(), TZelbusState::tsOpened);
+  EXPECT_TRUE(engine.Channels().contains("058"));
+  for (int i = 0; i < 5; ++i) engine.PumpOnce();
+  EXPECT_EQ(ends, 1);
   engine.CloseLink();
 }
 
