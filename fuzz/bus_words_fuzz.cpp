@@ -1,11 +1,13 @@
-// Any bytes received from the bus, cut into blocks of any size, leave the link engine sound:
-// its network grafcets, its sub-channel traffic parser and its endpoints take them all.
+// Any bytes received from the bus, cut into blocks of any size, leave the link engines sound:
+// their network grafcets, their sub-channel traffic parser, the master engine's identity reply
+// parser and the endpoints take them all.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "link/zelbus_comm.h"
+#include "link/zelbus_flash.h"
 #include "link/zelbus_socket.h"
 #include "sim/virtual_boat_ports.h"
 
@@ -16,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static sim::VirtualBoatPorts ports(clock);
   static std::unique_ptr<TZelbusComm> engine = [] {
     auto opened = std::make_unique<TZelbusComm>(clock, dispatcher, ports);
+    opened->SetCommPort("sim:");
+    opened->OpenLink();
+    return opened;
+  }();
+  static std::unique_ptr<TZelbusFlash> master = [] {
+    auto opened = std::make_unique<TZelbusFlash>(clock, dispatcher, ports);
+    opened->NoBuildListOnOpen = true;
     opened->SetCommPort("sim:");
     opened->OpenLink();
     return opened;
@@ -35,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 1; at < size; at += block) {
     const std::size_t length = std::min(block, size - at);
     engine->DataReceived(data + at, length);
+    master->DataReceived(data + at, length);
   }
   for (auto& listener : listeners) listener->GetRealData();
   return 0;

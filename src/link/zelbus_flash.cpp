@@ -316,19 +316,30 @@ void TZelbusFlash::DataReceived(const std::uint8_t* buffer, std::size_t length) 
 
 // --- sub-channels and network commands ---
 
+// Sends a sub-channel request for the endpoint's channel and waits until its reply has been
+// seen on the bus; false when none came.
+bool TZelbusFlash::subChannelRequest(TZelbusSocket& endpoint, int index, bool write,
+                                     const RequestStream& request) {
+  if (!player()) purgeTransport();
+  resetSubChannelTraffic();
+  pendingSub_ = {endpoint.Channel(), index, write};
+  subPending_ = true;
+  SendRequest(request);
+  pumpFor(kSubChannelMs, [&] { return !subPending_ || !usable(); });
+  const bool answered = !subPending_;
+  subPending_ = false;
+  return answered;
+}
+
 bool TZelbusFlash::GetSch(TZelbusSocket* endpoint, int index) {
   const auto code = subChannelCode(endpoint, index, kReadNoAnswer);
   if (!code) return false;
-  if (!player()) purgeTransport();
-  resetSubChannelTraffic();
-  pendingSub_ = {endpoint->Channel(), index, false};
-  subPending_ = true;
-  SendRequest(commandWord(command::kSubChannelRead)
-                  .add(static_cast<std::uint8_t>(endpoint->Channel()), RequestCode::kSendData)
-                  .add(*code, RequestCode::kSendData));
-  pumpFor(kSubChannelMs, [&] { return !subPending_ || !usable(); });
-  if (!subPending_) return true;
-  subPending_ = false;
+  const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
+  if (subChannelRequest(*endpoint, index, false,
+                        commandWord(command::kSubChannelRead)
+                            .add(channel, RequestCode::kSendData)
+                            .add(*code, RequestCode::kSendData)))
+    return true;
   if (RaiseSubErrors) throw SubException(kReadNoAnswer);
   endpoint->subChannelSlot(index) = sub_channel::kUnknown;
   return false;
@@ -337,18 +348,15 @@ bool TZelbusFlash::GetSch(TZelbusSocket* endpoint, int index) {
 bool TZelbusFlash::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value) {
   const auto code = subChannelCode(endpoint, index, kWriteNoAnswer);
   if (!code) return false;
-  if (!player()) purgeTransport();
-  resetSubChannelTraffic();
-  pendingSub_ = {endpoint->Channel(), index, true};
-  subPending_ = true;
-  SendRequest(commandWord(command::kSubChannelWrite)
-                  .add(static_cast<std::uint8_t>(endpoint->Channel()), RequestCode::kSendData)
-                  .add(*code, RequestCode::kSendData)
-                  .add(static_cast<std::uint8_t>(value >> 8), RequestCode::kSendData)
-                  .add(static_cast<std::uint8_t>(value & 0xFF), RequestCode::kSendData));
-  pumpFor(kSubChannelMs, [&] { return !subPending_ || !usable(); });
-  const bool written = !subPending_;
-  subPending_ = false;
+  const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
+  const bool written =
+      subChannelRequest(*endpoint, index, true,
+                        commandWord(command::kSubChannelWrite)
+                            .add(channel, RequestCode::kSendData)
+                            .add(*code, RequestCode::kSendData)
+                            .add(static_cast<std::uint8_t>(value >> 8), RequestCode::kSendData)
+                            .add(static_cast<std::uint8_t>(value & 0xFF), RequestCode::kSendData));
+  // The instrument's settling time.
   pumpFor(index == sub_channel::kMemoryPointer ? kPointerSettleMs : kWriteSettleMs);
   if (!written && RaiseSubErrors) throw SubException(kWriteNoAnswer);
   return written;

@@ -56,6 +56,8 @@ class TZelbusFlash : public TZelbusComm {
   };
 
   void parseIdentity(BusWord word);
+  bool subChannelRequest(TZelbusSocket& endpoint, int index, bool write,
+                         const RequestStream& request);
   void openMasterTransport();
   // Runs engine steps for `ms`, or until `done` holds.
   template <typename Done>
