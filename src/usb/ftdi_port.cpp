@@ -180,6 +180,8 @@ void TFTDIPort::CloseDevice() {
   if (readThread_) {
     readThread_->stop();
     while (threadRunning_) window_.dispatchOne(std::chrono::milliseconds(10));
+    // The device must stop signalling the thread's event before the event goes with it.
+    ZELBUS_D2XX(FT_SetEventNotification)(handle_, 0, nullptr);
     readThread_.reset();
   }
   ZELBUS_D2XX(FT_Close)(handle_);
