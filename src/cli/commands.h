@@ -13,6 +13,8 @@ void addDbCommand(CLI::App& app);
 // "fw pack|inspect|verify|upload".
 void addFwCommand(CLI::App& app);
 void addFwUploadCommand(CLI::App& fw);
+// "fw box-update".
+void addFwBoxUpdateCommand(CLI::App& fw);
 void addInfoCommand(CLI::App& app);
 void addListenCommand(CLI::App& app);
 void addPortsCommand(CLI::App& app);

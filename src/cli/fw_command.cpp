@@ -142,6 +142,7 @@ void addFwCommand(CLI::App& app) {
   auto* fw = app.add_subcommand("fw", "Fichiers de micrologiciel (.ozm)");
   fw->require_subcommand(1);
   addFwUploadCommand(*fw);
+  addFwBoxUpdateCommand(*fw);
   auto options = std::make_shared<FwOptions>();
 
   auto* packCommand = fw->add_subcommand("pack", "Construit un fichier .ozm à partir d'une image");

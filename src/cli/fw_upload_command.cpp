@@ -114,7 +114,39 @@ void upload(const UploadOptions& options) {
   fmt::print("mise à jour terminée\n");
 }
 
+struct BoxUpdateOptions {
+  std::string port;
+  std::string file;
+};
+
+// The USB box's own firmware, rewritten through the box's boot loader.
+void updateBox(const BoxUpdateOptions& options) {
+  LinkSession session(options.port, true);
+  TZelbusComm& engine = session.engine();
+  if (!engine.IsUSB())
+    throw std::runtime_error(fmt::format("{} n'est pas une interface USB Zelbus", options.port));
+  session.open();
+  ProgressLine progress;
+  engine.OnUploadProgress = [&](TZelbusComm&, int max, int sector, int count, int position) {
+    progress.show(max, sector, count, position);
+  };
+  const bool finished = engine.UpdateBoxFirmware(options.file);
+  progress.end();
+  engine.CloseLink();
+  if (!finished) throw std::runtime_error("L'interface USB n'a pas confirmé la fin de l'écriture");
+  fmt::print("interface USB mise à jour ; elle redémarre\n");
+}
+
 }  // namespace
+
+void addFwBoxUpdateCommand(CLI::App& fw) {
+  auto options = std::make_shared<BoxUpdateOptions>();
+  auto* command =
+      fw.add_subcommand("box-update", "Met à jour le micrologiciel de l'interface USB Zelbus");
+  command->add_option("--port", options->port, "Interface USB (voir zelbus ports)")->required();
+  command->add_option("FILE", options->file, "Fichier .ozm de l'interface")->required();
+  command->callback([options] { updateBox(*options); });
+}
 
 void addFwUploadCommand(CLI::App& fw) {
   auto options = std::make_shared<UploadOptions>();
