@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/instrument_session.h"
 #include "cli/link_session.h"
 #include "cli/terminal_question.h"
 #include "database/text_1252.h"
@@ -20,7 +22,9 @@ struct UploadOptions {
   std::string target;
   std::string file;
   std::uint32_t speed = 115200;
-  int wakeUpTime = 3;
+  // From the instrument database unless given.
+  std::optional<int> wakeUpTime;
+  std::string database;
   bool total = false;
   bool yes = false;
   bool fast = false;
@@ -88,6 +92,17 @@ void upload(const UploadOptions& options) {
              record.identity.id, record.identity.version / 10, record.identity.version % 10,
              file.Identifier, text1252::toUtf8(file.Version));
 
+  int wakeUpTime = options.wakeUpTime.value_or(TDBInstrument{}.WakeUpTime);
+  if (!options.wakeUpTime) {
+    TZelbusDB database;
+    database.LoadFromFile(options.database.empty() ? defaultDatabase() : options.database,
+                          [](std::string_view question) { return AskYes(question); });
+    if (const TDBInstrument* known =
+            database.FindInstrument(record.identity.id, record.identity.version))
+      wakeUpTime = known->WakeUpTime;
+  }
+  fmt::print("temps de réveil : {} s\n", wakeUpTime);
+
   bool refused = false;
   engine.OnUploadConfirm = [&](TZelbusComm&, bool& cancel) {
     cancel = riskyUpdate(record.identity) && !options.yes && !AskYes(kRiskyUpdate);
@@ -106,7 +121,7 @@ void upload(const UploadOptions& options) {
       progress.show(max, sector, count, position);
   };
   const bool done =
-      engine.UploadFirmware(record, file, options.speed, options.total, true, options.wakeUpTime);
+      engine.UploadFirmware(record, file, options.speed, options.total, true, wakeUpTime);
   progress.end();
   engine.CloseLink();
   if (refused) return;
@@ -157,8 +172,13 @@ void addFwUploadCommand(CLI::App& fw) {
   command->add_option("FILE", options->file, "Fichier .ozm")->required();
   command->add_option("--speed", options->speed, "Vitesse de téléchargement en bauds")
       ->capture_default_str();
-  command->add_option("--wake", options->wakeUpTime, "Temps de réveil de l'instrument (s)")
-      ->capture_default_str();
+  command
+      ->add_option("--wake", options->wakeUpTime,
+                   "Temps de réveil de l'instrument en secondes (par défaut celui de la base)")
+      ->check(CLI::Range(0, 255));
+  command->add_option("--db", options->database,
+                      "Base de données des instruments (par défaut la base de démonstration, ou "
+                      "$MAINTIX_DATABASE)");
   command->add_flag("--total", options->total, "Forcer une mise à jour totale");
   command->add_flag("--yes", options->yes, "Répondre oui à la question de mise à jour risquée");
   command->add_flag("--fast", options->fast, "Bateau virtuel aussi vite que possible");

@@ -30,7 +30,7 @@ set(boat sim:${CMAKE_CURRENT_LIST_DIR}/boats/boot_loader_waiting.json)
 run(0 scan --port ${boat} --master)
 expect_match("${out}" "identité : 000 = ID 14, version 10, tampon 60\n")
 run(0 fw upload --port ${boat} --master --fast --target 0 --yes ${FIRMWARE_DIR}/speedo-2.0.ozm)
-expect_match("${out}" "cible : 000 = ID 14, version 1.0 ; fichier : ID 12, version 2.0\nmise à jour terminée\n")
+expect_match("${out}" "cible : 000 = ID 14, version 1.0 ; fichier : ID 12, version 2.0\ntemps de réveil : [0-9]+ s\nmise à jour terminée\n")
 
 run(0 snapshot save --port sim: --master -o ${work}/master.tss)
 run(0 scan --port play:${work}/master.tss)
