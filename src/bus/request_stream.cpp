@@ -97,4 +97,16 @@ RequestStream RequestStream::dataBytes(std::span<const std::uint8_t> bytes) {
   return stream;
 }
 
+RequestStream RequestStream::busWords(std::uint8_t command,
+                                      std::initializer_list<std::uint8_t> data) {
+  RequestStream stream;
+  stream.add(command, RequestCode::kSendCommand);
+  for (auto byte : data) stream.add(byte, RequestCode::kSendData);
+  return stream;
+}
+
+RequestStream RequestStream::busNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
+  return busWords(command::kNetworkCommand, {p1, p2, p3, static_cast<std::uint8_t>(p1 + p2 + p3)});
+}
+
 }  // namespace zelbus

@@ -54,6 +54,12 @@ class RequestStream {
   static RequestStream talkerRemoval(std::uint8_t channel);
   // Raw bus bytes, all sent as data words (the bytes of an addressed data frame).
   static RequestStream dataBytes(std::span<const std::uint8_t> bytes);
+  // Words sent on the bus at once, as the bus master sends them: a command word, then data
+  // words.
+  static RequestStream busWords(std::uint8_t command,
+                                std::initializer_list<std::uint8_t> data = {});
+  // A network command sent at once, with its checksum word.
+  static RequestStream busNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::size_t pairCount() const { return bytes_.size() / 2; }

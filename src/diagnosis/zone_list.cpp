@@ -28,6 +28,25 @@ bool cancelled(const ZoneLoopEvents& events) {
   return events.cancelled && events.cancelled();
 }
 
+// Runs a row's read or reset: the row shows the value, or the marker of the failure, which is
+// counted. False when the instrument did not answer.
+template <typename Operation>
+bool runOnRow(ZoneRow& row, ZoneLoopResult& result, Operation operation) {
+  try {
+    operation();
+    row.ShowConversion();
+    ++result.done;
+  } catch (const SpyException&) {
+    row.ShowMarker(zone_marker::kSpyFailed);
+    ++result.spyFailures;
+  } catch (const SubException&) {
+    row.ShowMarker(zone_marker::kSubFailed);
+    ++result.subFailures;
+    return false;
+  }
+  return true;
+}
+
 void setStatus(StatusBar* status, int panel, const std::string& text) {
   if (status) status->SetText(panel, text);
 }
@@ -95,20 +114,11 @@ ZoneLoopResult ZoneList::ReadZones(ZoneMemoryOpener& opener, const ConversionCon
     row.ShowMarker(zone_marker::kUnread);
     setStatus(status, StatusBar::kActivity, ReadingZoneText(*row.zone));
     notify(events, r);
-    try {
-      ReadZone(opener, *instrument_, *row.zone, context);
-      row.ShowConversion();
-      ++result.done;
-    } catch (const SpyException&) {
-      row.ShowMarker(zone_marker::kSpyFailed);
-      ++result.spyFailures;
-    } catch (const SubException&) {
-      row.ShowMarker(zone_marker::kSubFailed);
-      ++result.subFailures;
-      notify(events, r);
-      break;
-    }
+    const bool answered =
+        runOnRow(row, result, [&] { ReadZone(opener, *instrument_, *row.zone, context); });
     notify(events, r);
+    // A silent instrument ends the reading.
+    if (!answered) break;
   }
   return result;
 }
@@ -133,21 +143,14 @@ ZoneLoopResult ZoneList::ResetAll(ZoneMemoryOpener& opener, const ConversionCont
     row.ShowMarker(zone_marker::kUnread);
     setStatus(status, StatusBar::kActivity, ResettingZoneText(zone));
     notify(events, r);
-    try {
+    // The reset goes on past a silent instrument.
+    runOnRow(row, result, [&] {
       {
         const std::unique_ptr<ZoneMemory> memory = opener.Open(*instrument_);
         WriteZoneRaw(*memory, zone, *raw, ZoneWriteOrder::kHighFirst);
       }
       zone.RawToReal(*raw, context);
-      row.ShowConversion();
-      ++result.done;
-    } catch (const SpyException&) {
-      row.ShowMarker(zone_marker::kSpyFailed);
-      ++result.spyFailures;
-    } catch (const SubException&) {
-      row.ShowMarker(zone_marker::kSubFailed);
-      ++result.subFailures;
-    }
+    });
     notify(events, r);
   }
   return result;

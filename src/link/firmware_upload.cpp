@@ -22,7 +22,6 @@ namespace {
 constexpr std::uint8_t kVersionMessage = 0;  // VER
 constexpr std::uint8_t kSpeedMessage = 6;    // MSP
 constexpr std::uint8_t kStandby = 25;
-constexpr std::uint8_t kBoxId = 45;
 constexpr std::uint8_t kSlowInstrumentId = 50;
 constexpr std::uint8_t kDisplayId = 1;
 // A display's records from here up go before the others.
@@ -78,7 +77,7 @@ void TZelbusComm::WriteSectorImage(const std::vector<std::uint8_t>& image, std::
 }
 
 bool TZelbusComm::targetIsBox(const FlashSlave& target) const {
-  return isUsb_ && target.address == displayChannel_ && target.identity.id == kBoxId;
+  return isUsb_ && target.address == displayChannel_ && target.identity.id == box_identity::kId;
 }
 
 // The target into its boot loader: on the serial port the PC asks it (the busy command and its
@@ -90,9 +89,7 @@ void TZelbusComm::enterDownloadMode(std::uint8_t address) {
     frameParser_.EnterReplyWait();
   } else {
     frameParser_.EnterBusyWait();
-    SendRequest(RequestStream()
-                    .add(command::kBusy, RequestCode::kSendCommand)
-                    .add(address, RequestCode::kSendData));
+    SendRequest(RequestStream::busWords(command::kBusy, {address}));
   }
   const std::int64_t deadline = clock_.monotonicMs() + kDownloadModeMs;
   while (!frameParser_.Complete() && clock_.monotonicMs() < deadline) PumpOnce();
@@ -109,8 +106,7 @@ void TZelbusComm::enterDownloadMode(std::uint8_t address) {
 bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file,
                                  std::uint32_t speed, bool totalUpdate, bool othersSleepable,
                                  int wakeUpTime) {
-  if (isUsb_ && targetIsBox(target) && !BoxFirmwareFile.empty())
-    return UpdateBoxFirmware(BoxFirmwareFile);
+  if (targetIsBox(target) && !BoxFirmwareFile.empty()) return UpdateBoxFirmware(BoxFirmwareFile);
   stopped_ = true;
   const std::int64_t startMs = clock_.monotonicMs();
   bool cancelled = false;
@@ -199,7 +195,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
 
   if (versionReply.size() > 3 && versionReply[3] == 'i') {
     // Sector by sector, rewriting only the sectors whose checksum differs from the file's.
-    if (Identity box; usbActive() && usb_.GetIdentity(box) && box.id == kBoxId &&
+    if (Identity box; usbActive() && usb_.GetIdentity(box) && box.id == box_identity::kId &&
                       box.version < kFirstBoxVersionForSectors && OnUploadInfo)
       OnUploadInfo(*this, OldBoxWarning);
     SectorCount = static_cast<int>(little24(versionReply, 4));

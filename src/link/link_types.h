@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,6 +28,20 @@ inline std::string channelKey(int channel) {
 }
 inline void addChannel(ChannelList& list, int channel, int value) {
   list.emplace(channelKey(channel), value);
+}
+
+// numerator / denominator rounded to the nearest, halves to even, as progress texts show it.
+inline int roundHalfEven(std::int64_t numerator, std::int64_t denominator) {
+  const std::int64_t quotient = numerator / denominator;
+  const std::int64_t twiceRemainder = 2 * (numerator % denominator);
+  if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1))
+    return static_cast<int>(quotient + 1);
+  return static_cast<int>(quotient);
+}
+
+// The progress after the i-th of n items, in percent.
+inline int progressPercent(std::size_t i, std::size_t n) {
+  return roundHalfEven(static_cast<std::int64_t>(i + 1) * 100, static_cast<std::int64_t>(n));
 }
 
 struct IdCacheEntry {

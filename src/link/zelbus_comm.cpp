@@ -19,8 +19,6 @@ constexpr std::int64_t kMasterSettleMs = 1000;
 constexpr std::uint8_t kListCreationRunning = 0x01;  // box interface flags
 constexpr std::uint8_t kSubChannelWritePending = 0x04;
 constexpr std::int64_t kWritePendingMs = 1500;
-constexpr std::uint8_t kBoxId = 45;
-constexpr std::uint8_t kBoxBufferSize = 60;
 constexpr const char* kUsbDriverVersion = "2.0.1.0";
 constexpr std::uint8_t kBaudChangeXonChar = 97;  // two equal characters would be refused
 constexpr std::uint8_t kBaudChangeXoffChar = 98;
@@ -532,7 +530,8 @@ void TZelbusComm::openUsbMaster() {
   displayChannel_ = 0;
   flashSlaves_.clear();
   Identity identity;
-  if (!usb_.GetIdentity(identity)) identity = {kBoxId, BoxVersion(), kBoxBufferSize};
+  if (!usb_.GetIdentity(identity))
+    identity = {box_identity::kId, BoxVersion(), box_identity::kBufferSize};
   flashSlaves_["0"] = {address::kListCreation, identity};
   dispChannels_.clear();
   channels_.clear();
@@ -816,20 +815,6 @@ int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
                     channel, identity.id, displayChannel_, result));
   return result;
 }
-
-namespace {
-
-// round((i + 1) * 100 / n), halves to even.
-int progressPercent(std::size_t i, std::size_t n) {
-  const std::size_t scaled = (i + 1) * 100;
-  const std::size_t quotient = scaled / n;
-  const std::size_t twiceRemainder = 2 * (scaled % n);
-  if (twiceRemainder > n || (twiceRemainder == n && quotient % 2 == 1))
-    return static_cast<int>(quotient + 1);
-  return static_cast<int>(quotient);
-}
-
-}  // namespace
 
 void TZelbusComm::BuildFlashSlaves() {
   if (!usable()) return;

@@ -1,7 +1,5 @@
 #include "link/zelbus_flash.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -15,8 +13,6 @@ namespace {
 
 constexpr std::uint8_t kPcAddress = address::kMaster;
 constexpr std::uint8_t kFlashingMode = 2;  // the box carries the PC's words as the master's
-constexpr std::uint8_t kBoxId = 45;
-constexpr std::uint8_t kBoxBufferSize = 60;
 constexpr std::int64_t kIdentityMs = 100;
 constexpr std::int64_t kSubChannelMs = 500;
 // An instrument's settling time after a write: short for the memory pointer.
@@ -37,19 +33,6 @@ bool unpolled(int channel) {
   return channel == 26 || (channel >= 33 && channel <= 42) || channel == 46 ||
          (channel >= 53 && channel <= 57) || channel == 73 || channel == 74 ||
          (channel >= 185 && channel <= 187);
-}
-
-// numerator / denominator rounded, halves to even.
-int roundedRatio(std::int64_t numerator, std::int64_t denominator) {
-  const std::int64_t quotient = numerator / denominator;
-  const std::int64_t twiceRemainder = 2 * (numerator % denominator);
-  if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1))
-    return static_cast<int>(quotient + 1);
-  return static_cast<int>(quotient);
-}
-
-RequestStream commandWord(std::uint8_t value) {
-  return RequestStream().add(value, RequestCode::kSendCommand);
 }
 
 }  // namespace
@@ -192,20 +175,20 @@ void TZelbusFlash::BuildNetworkList() {
   addChannel(dispChannels_, kPcAddress, kPcAddress);
   grafcets_.startListing();
 
-  SendRequest(commandWord(command::kEnumerationStart));
+  SendRequest(RequestStream::busWords(command::kEnumerationStart));
   for (int i = address::kFirstDisplay; i <= address::kLastChannel; ++i) {
-    progress(ChannelMsg, roundedRatio(i * 100 - 100, 236));
+    progress(ChannelMsg, roundHalfEven(i * 100 - 100, 236));
     if (unpolled(i)) continue;
-    SendRequest(commandWord(static_cast<std::uint8_t>(i)));
+    SendRequest(RequestStream::busWords(static_cast<std::uint8_t>(i)));
     // A played network answers within one step.
     PumpOnce();
-    const std::string key = fmt::format("{:03d}", i);
+    const std::string key = channelKey(i);
     pumpFor(kPollMs, [&] { return channels_.contains(key) || player(); });
   }
   // The closing poll: once it comes back, every reply to the polls before it has been heard,
   // and the listing cannot learn more.
   awaitingEnumerationEnd_ = true;
-  SendRequest(commandWord(0));
+  SendRequest(RequestStream::busWords(0));
   const auto listed = [&] {
     return !grafcets_.FListingInstalledChannels || !awaitingEnumerationEnd_;
   };
@@ -229,18 +212,17 @@ void TZelbusFlash::BuildFlashSlaves() {
   const ChannelList displays = dispChannels_;
   std::size_t k = 0;
   for (const auto& [key, address] : displays) {
-    progress(FlashDisplayMsg, roundedRatio(static_cast<std::int64_t>(k++ + 1) * 100,
-                                           static_cast<std::int64_t>(displays.size())));
+    progress(FlashDisplayMsg, progressPercent(k++, displays.size()));
     if (usbActive() && address == displayChannel_)
-      flashSlaves_[std::to_string(address)] = {address, {kBoxId, BoxVersion(), kBoxBufferSize}};
+      flashSlaves_[std::to_string(address)] = {
+          address, {box_identity::kId, BoxVersion(), box_identity::kBufferSize}};
     else if (address != displayChannel_)
       ask(address);
   }
   const ChannelList channels = channels_;
   k = 0;
   for (const auto& [key, channel] : channels) {
-    progress(FlashSlaveMsg, roundedRatio(static_cast<std::int64_t>(k++ + 1) * 100,
-                                         static_cast<std::int64_t>(channels.size())));
+    progress(FlashSlaveMsg, progressPercent(k++, channels.size()));
     ask(channel);
   }
   // An instrument that answers at address 0 waits in its boot loader to be programmed.
@@ -254,8 +236,7 @@ int TZelbusFlash::GetZelbusID(int channel, Identity& identity) {
   if (!usable() || channel < 0 || channel > address::kLastChannel) return 1;
   identityFailed_ = true;
   identityStep_ = IdentityStep::kQuery;
-  SendRequest(commandWord(command::kIdentity)
-                  .add(static_cast<std::uint8_t>(channel), RequestCode::kSendData));
+  SendRequest(RequestStream::busWords(command::kIdentity, {static_cast<std::uint8_t>(channel)}));
   pumpFor(kIdentityMs, [&] { return identityStep_ == IdentityStep::kIdle; });
   identity = identityResult_;
   identityStep_ = IdentityStep::kIdle;
@@ -336,9 +317,7 @@ bool TZelbusFlash::GetSch(TZelbusSocket* endpoint, int index) {
   if (!code) return false;
   const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
   if (subChannelRequest(*endpoint, index, false,
-                        commandWord(command::kSubChannelRead)
-                            .add(channel, RequestCode::kSendData)
-                            .add(*code, RequestCode::kSendData)))
+                        RequestStream::busWords(command::kSubChannelRead, {channel, *code})))
     return true;
   if (RaiseSubErrors) throw SubException(kReadNoAnswer);
   endpoint->subChannelSlot(index) = sub_channel::kUnknown;
@@ -349,13 +328,11 @@ bool TZelbusFlash::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t valu
   const auto code = subChannelCode(endpoint, index, kWriteNoAnswer);
   if (!code) return false;
   const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
-  const bool written =
-      subChannelRequest(*endpoint, index, true,
-                        commandWord(command::kSubChannelWrite)
-                            .add(channel, RequestCode::kSendData)
-                            .add(*code, RequestCode::kSendData)
-                            .add(static_cast<std::uint8_t>(value >> 8), RequestCode::kSendData)
-                            .add(static_cast<std::uint8_t>(value & 0xFF), RequestCode::kSendData));
+  const bool written = subChannelRequest(
+      *endpoint, index, true,
+      RequestStream::busWords(command::kSubChannelWrite,
+                              {channel, *code, static_cast<std::uint8_t>(value >> 8),
+                               static_cast<std::uint8_t>(value & 0xFF)}));
   // The instrument's settling time.
   pumpFor(index == sub_channel::kMemoryPointer ? kPointerSettleMs : kWriteSettleMs);
   if (!written && RaiseSubErrors) throw SubException(kWriteNoAnswer);
@@ -370,11 +347,7 @@ void TZelbusFlash::subChannelSeen(int channel, int index, bool write) {
 
 bool TZelbusFlash::SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
   if (!usable()) return false;
-  SendRequest(commandWord(command::kNetworkCommand)
-                  .add(p1, RequestCode::kSendData)
-                  .add(p2, RequestCode::kSendData)
-                  .add(p3, RequestCode::kSendData)
-                  .add(static_cast<std::uint8_t>(p1 + p2 + p3), RequestCode::kSendData));
+  SendRequest(RequestStream::busNetworkCommand(p1, p2, p3));
   return true;
 }
 
@@ -389,9 +362,9 @@ void TZelbusFlash::PollListenerIDs() {
     talkerPosition_ %= talkers.size();
     const LinkEndpoint& talker = *talkers[talkerPosition_++];
     const std::uint16_t data = talker.talkerData();
-    SendRequest(commandWord(static_cast<std::uint8_t>(talker.channel()))
-                    .add(static_cast<std::uint8_t>(data >> 8), RequestCode::kSendData)
-                    .add(static_cast<std::uint8_t>(data & 0xFF), RequestCode::kSendData));
+    SendRequest(RequestStream::busWords(
+        static_cast<std::uint8_t>(talker.channel()),
+        {static_cast<std::uint8_t>(data >> 8), static_cast<std::uint8_t>(data & 0xFF)}));
   }
   pollDisplays();
   pollChannels();
@@ -404,9 +377,8 @@ void TZelbusFlash::pollDisplays() {
   if (displays.empty()) return;
   displayPosition_ %= displays.size();
   for (std::size_t n = 0; n < std::min(kDisplaysPerPass, displays.size()); ++n) {
-    progress(FlashSlaveMsg, roundedRatio(static_cast<std::int64_t>(displayPosition_ + 1) * 100,
-                                         static_cast<std::int64_t>(displays.size())));
-    SendRequest(commandWord(static_cast<std::uint8_t>(displays[displayPosition_])));
+    progress(FlashSlaveMsg, progressPercent(displayPosition_, displays.size()));
+    SendRequest(RequestStream::busWords(static_cast<std::uint8_t>(displays[displayPosition_])));
     pumpFor(kPollMs);
     displayPosition_ = (displayPosition_ + 1) % displays.size();
   }
@@ -419,9 +391,8 @@ void TZelbusFlash::pollChannels() {
   channelPosition_ %= channels.size();
   for (std::size_t n = 0; n < std::min(kChannelsPerPass, channels.size()); ++n) {
     const int channel = channels[channelPosition_];
-    progress(FlashSlaveMsg, roundedRatio(static_cast<std::int64_t>(channelPosition_ + 1) * 100,
-                                         static_cast<std::int64_t>(channels.size())));
-    SendRequest(commandWord(static_cast<std::uint8_t>(channel)));
+    progress(FlashSlaveMsg, progressPercent(channelPosition_, channels.size()));
+    SendRequest(RequestStream::busWords(static_cast<std::uint8_t>(channel)));
     pumpFor(kPollMs);
     channelPosition_ = (channelPosition_ + 1) % channels.size();
     for (const auto& [key, endpoint] : Sockets()) {

@@ -156,7 +156,7 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
     case cmd::kGetVersion:
       return accept(
           {static_cast<std::uint8_t>(version_ / 10), static_cast<std::uint8_t>(version_ % 10)});
-    case cmd::kGetIdentity: return accept({kId, version_, kBufferSize});
+    case cmd::kGetIdentity: return accept({box_identity::kId, version_, box_identity::kBufferSize});
     case cmd::kGetUploadStatus:
       return accept({static_cast<std::uint8_t>(uploadStatus_ & 0xFF),
                      static_cast<std::uint8_t>(uploadStatus_ >> 8)});
@@ -210,14 +210,7 @@ bool UsbBoxModel::answer(std::uint8_t code, std::span<const std::uint8_t> data) 
       if (mode_ == kDisplayFlashing)
         return data.size() == 2 &&
                station().write(
-                   RequestStream()
-                       .add(command::kNetworkCommand, RequestCode::kSendCommand)
-                       .add(address::kMaster, RequestCode::kSendData)
-                       .add(data[0], RequestCode::kSendData)
-                       .add(data[1], RequestCode::kSendData)
-                       .add(static_cast<std::uint8_t>(address::kMaster + data[0] + data[1]),
-                            RequestCode::kSendData)
-                       .bytes()) &&
+                   RequestStream::busNetworkCommand(address::kMaster, data[0], data[1]).bytes()) &&
                accept({});
       // The standby spares the box itself: the command names its own address.
       return data.size() == 2 &&
@@ -260,9 +253,8 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
     station().escapeFunction(escape::kStartBusMode);
   else if (!onBus() && wasOnBus)
     leaveBus();
-  if (mode_ == kPointToPoint && !deposit(RequestStream()
-                                             .add(command::kBusy, RequestCode::kSendCommand)
-                                             .add(pointToPointAddress_, RequestCode::kSendData)))
+  if (mode_ == kPointToPoint &&
+      !deposit(RequestStream::busWords(command::kBusy, {pointToPointAddress_})))
     return false;
   // Joining the bus as a station, the box asks for its display address at once, as the PC's
   // own port does when it opens.

@@ -35,8 +35,6 @@ class UsbBoxModel {
     kBusMaster = 6,        // runs the boat's poll cycle
   };
 
-  static constexpr std::uint8_t kId = 45;
-  static constexpr std::uint8_t kBufferSize = 60;
   // Until its firmware is rewritten: then the version the new program declares.
   static constexpr std::uint8_t kFirstVersion = 29;
   // Interface flags.

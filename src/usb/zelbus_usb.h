@@ -47,6 +47,12 @@ inline constexpr std::uint8_t kGetUploadStatus = 30;
 inline constexpr std::uint8_t kGetIdentity = 31;
 }  // namespace box_command
 
+// What the box reports of itself as an instrument of the bus.
+namespace box_identity {
+inline constexpr std::uint8_t kId = 45;
+inline constexpr std::uint8_t kBufferSize = 60;
+}  // namespace box_identity
+
 // Modes of the box that the upload uses.
 namespace box_mode {
 inline constexpr std::uint8_t kPointToPoint = 4;  // with the instrument's address

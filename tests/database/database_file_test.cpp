@@ -8,6 +8,7 @@
 
 #include "database/database_document.h"
 #include "database/zelbus_db.h"
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -36,14 +37,7 @@ void setMode(const std::string& path, unsigned mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 TEST(DatabaseFile, SavedFileLoadsBackAndKeepsItsPermissions) {
   TempFolder folder;

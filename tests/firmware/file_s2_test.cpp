@@ -7,18 +7,12 @@
 #include <functional>
 
 #include "firmware/firmware_error.h"
+#include "support/error_of.h"
 
 namespace zelbus {
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 // An S2 record line with its checksum.
 std::string s2(std::uint32_t address, std::vector<std::uint8_t> data) {

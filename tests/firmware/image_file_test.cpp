@@ -6,6 +6,7 @@
 
 #include "firmware/program_check.h"
 #include "firmware/upload_payload.h"
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -13,14 +14,7 @@ namespace {
 
 using Runs = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;

@@ -11,6 +11,7 @@
 #include "firmware/text_lines.h"
 #include "firmware/upload_payload.h"
 #include "formula/conversion.h"
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -18,14 +19,7 @@ namespace {
 
 using test::TempFolder;
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 std::uint32_t sumOf(const std::vector<std::string>& lines, std::size_t count) {
   std::uint32_t sum = 0;
