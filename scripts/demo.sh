@@ -4,6 +4,8 @@
 # their identities, as it did on the demo boat the snapshot was recorded from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds in other checkouts of the tree (CI's clone, worktrees) reuse the same compiled objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null

@@ -3,6 +3,8 @@
 # benchmarks), then the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds in other checkouts of the tree (CI's clone, worktrees) reuse the same compiled objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 
 scripts/install-deps.sh
 
