@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,8 +29,6 @@ std::int32_t useLanguage(const std::string& text) {
   SetCurrentLanguage(code);
   return code;
 }
-
-std::atomic<bool> interrupted = false;
 
 }  // namespace
 
@@ -97,19 +93,6 @@ InstrumentSession::~InstrumentSession() {
 std::string InstrumentSession::caption() const {
   return fmt::format("{} v{}.{} (nœud {:03d})", text1252::toUtf8(instrument_.GetName()),
                      instrument_.Version / 10, instrument_.Version % 10, instrument_.NodeNumber);
-}
-
-InterruptFlag::InterruptFlag() {
-  interrupted = false;
-  previous_ = std::signal(SIGINT, [](int) { interrupted = true; });
-}
-
-InterruptFlag::~InterruptFlag() {
-  std::signal(SIGINT, previous_);
-}
-
-bool InterruptFlag::raised() const {
-  return interrupted;
 }
 
 }  // namespace zelbus::cli

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/interrupt_flag.h"
 #include "cli/link_session.h"
 #include "database/zelbus_db.h"
 #include "diagnosis/named_spy.h"
@@ -53,17 +54,5 @@ class InstrumentSession {
 
 // The demo database beside the tool, unless $MAINTIX_DATABASE names another.
 std::string defaultDatabase();
-
-// While it lives, Ctrl-C sets a flag instead of ending the tool: the cancel button of the long
-// reads.
-class InterruptFlag {
- public:
-  InterruptFlag();
-  ~InterruptFlag();
-  bool raised() const;
-
- private:
-  void (*previous_)(int);
-};
 
 }  // namespace zelbus::cli

@@ -2,11 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <stdexcept>
 
+#include "cli/interrupt_flag.h"
 #include "driver/termios_port.h"
 
 namespace zelbus::cli {
@@ -57,10 +56,6 @@ void LinkSession::open() {
   engine_->OpenLink();
 }
 
-namespace {
-std::atomic<bool> interrupted = false;
-}
-
 void addRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("--seconds", options.seconds, "Durée (0 : jusqu'à Ctrl-C)")
       ->capture_default_str()
@@ -78,13 +73,11 @@ void addMasterOptions(CLI::App& command, bool& master, bool& noKillMaster) {
 }
 
 void runUntilStopped(LinkSession& session, const RunOptions& options) {
-  interrupted = false;
-  const auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
+  const InterruptFlag interrupt;
   const std::int64_t deadline =
       session.clock().monotonicMs() + static_cast<std::int64_t>(options.seconds * 1000);
-  while (!interrupted && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
+  while (!interrupt.raised() && (options.seconds <= 0 || session.clock().monotonicMs() < deadline))
     session.engine().PumpOnce();
-  std::signal(SIGINT, previous);
 }
 
 int parseNumber(const std::string& text, const std::string& what, int max) {
