@@ -157,6 +157,7 @@ void writeText(const std::string& path, const std::string& text) {
 }
 
 void exportJson(const DbOptions& options) {
+  if (!options.output.empty()) RefuseOutputOverInput(options.file, options.output);
   const std::string json = DatabaseToJson(load(options));
   if (options.output.empty())
     fmt::print("{}", json);
@@ -165,6 +166,7 @@ void exportJson(const DbOptions& options) {
 }
 
 void importJson(const DbOptions& options) {
+  RefuseOutputOverInput(options.file, options.output);
   std::ifstream in(options.file, std::ios::binary);
   if (!in)
     throw std::runtime_error(fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", options.file,

@@ -18,6 +18,7 @@
 #include "firmware/ozm_writer.h"
 #include "firmware/program_check.h"
 #include "firmware/upload_payload.h"
+#include "platform/atomic_file.h"
 
 namespace zelbus::cli {
 
@@ -56,6 +57,7 @@ std::uint32_t parseAddress(const std::string& text) {
 }
 
 void pack(const FwOptions& options) {
+  RefuseOutputOverInput(options.image, options.output);
   const std::optional<std::uint32_t> base =
       options.base.empty() ? std::nullopt : std::optional(parseAddress(options.base));
   OzmHeader header;

@@ -11,12 +11,16 @@
 #include "emulation/snapshot_diff.h"
 #include "emulation/zelbus_recorder.h"
 #include "link/zelbus_socket.h"
+#include "platform/atomic_file.h"
 
 namespace zelbus::cli {
 
 namespace {
 
 constexpr std::int64_t kSettleMs = 200;
+// The statuses of a comparison, 0 when the snapshots are the same.
+constexpr int kDiffDiffers = 1;
+constexpr int kDiffFailed = 2;
 
 struct SaveOptions {
   std::string port = "sim:";
@@ -72,6 +76,10 @@ void readSpies(TZelbusComm& engine, const TZelbusDB& database) {
 }
 
 void save(const SaveOptions& options) {
+  if (!options.database.empty()) RefuseOutputOverInput(options.database, options.output);
+  // A snapshot played back or a boat file is read from the port's name.
+  if (const auto colon = options.port.find(':'); colon != std::string::npos)
+    RefuseOutputOverInput(options.port.substr(colon + 1), options.output);
   TZelbusDB database;
   if (!options.database.empty()) database.LoadFromFile(options.database);
   TZelbusRecorder recorder;
@@ -146,8 +154,14 @@ std::string describe(const SnapshotDifference& d) {
 
 void diff(const DiffOptions& options) {
   TZelbusRecorder before, after;
-  before.LoadFromFile(options.before);
-  after.LoadFromFile(options.after);
+  try {
+    before.LoadFromFile(options.before);
+    after.LoadFromFile(options.after);
+  } catch (const std::exception& e) {
+    // Apart from "they differ", as diff does.
+    fmt::print(stderr, "zelbus : {}\n", e.what());
+    throw CLI::RuntimeError(kDiffFailed);
+  }
   const auto differences = DiffSnapshots(before, after, !options.withoutData);
   fmt::print("avant : {}\naprès : {}\n", options.before, options.after);
   for (const auto& difference : differences) fmt::print("{}\n", describe(difference));
@@ -157,7 +171,7 @@ void diff(const DiffOptions& options) {
   }
   fmt::print("{} différence(s)\n", differences.size());
   // As diff does: a status of 1 says that the snapshots differ.
-  throw CLI::RuntimeError(1);
+  throw CLI::RuntimeError(kDiffDiffers);
 }
 
 }  // namespace
@@ -183,7 +197,9 @@ void addSnapshotCommand(CLI::App& app) {
 
   auto diffOptions = std::make_shared<DiffOptions>();
   auto* diffCommand = snapshot->add_subcommand(
-      "diff", "Liste ce qui diffère entre deux snapshots (état 1 s'ils diffèrent)");
+      "diff",
+      "Liste ce qui diffère entre deux snapshots. État de sortie : 0 s'ils sont identiques, 1 "
+      "s'ils diffèrent, 2 si l'un d'eux ne peut être lu");
   diffCommand->add_option("BEFORE", diffOptions->before, "Snapshot avant (.tss)")->required();
   diffCommand->add_option("AFTER", diffOptions->after, "Snapshot après (.tss)")->required();
   diffCommand->add_flag("--no-data", diffOptions->withoutData,

@@ -1,12 +1,17 @@
 #include "database/database_json.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sodium.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <span>
 
+#include "bus/bus_word.h"
 #include "database/text_1252.h"
 
 namespace zelbus {
@@ -114,6 +119,10 @@ void writeJson(std::string& out, const Json& value, int indent) {
 
 // --- reading ---
 
+constexpr std::int32_t kUploadSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+// As the zone editor allows.
+constexpr std::size_t kLongestHint = 2048;
+
 // Reads one JSON object into a record, naming the field at fault in every error.
 class FieldReader {
  public:
@@ -137,6 +146,24 @@ class FieldReader {
       field = static_cast<Integer>(integerIn(*value, at(key), low, high));
   }
 
+  // A field without which the record would silently mean another thing.
+  template <typename Integer>
+  void requiredInteger(const char* key, Integer& field, std::int64_t low, std::int64_t high) {
+    if (!object_.contains(key)) fail(at(key), "champ manquant");
+    integer(key, field, low, high);
+  }
+
+  // One of a few values.
+  void integerAmong(const char* key, std::int32_t& field, std::span<const std::int32_t> allowed) {
+    const Json* value = find(key);
+    if (!value) return;
+    const std::int64_t number = integerIn(*value, at(key), std::numeric_limits<std::int32_t>::min(),
+                                          std::numeric_limits<std::int32_t>::max());
+    if (std::find(allowed.begin(), allowed.end(), number) == allowed.end())
+      fail(at(key), fmt::format("valeur autre que {}", fmt::join(allowed, ", ")));
+    field = static_cast<std::int32_t>(number);
+  }
+
   void boolean(const char* key, bool& field) {
     if (const Json* value = find(key)) {
       if (!value->is_boolean()) fail(at(key), "booléen attendu");
@@ -148,7 +175,9 @@ class FieldReader {
     if (const Json* value = find(key)) field = textFrom(*value, at(key));
   }
 
-  void names(const char* key, NameList& field) {
+  // `longest`: the most characters a text may have.
+  void names(const char* key, NameList& field,
+             std::size_t longest = std::numeric_limits<std::size_t>::max()) {
     const Json* value = find(key);
     if (!value) return;
     if (!value->is_array()) fail(at(key), "liste attendue");
@@ -157,6 +186,9 @@ class FieldReader {
       FieldReader entry((*value)[i], fmt::format("{}[{}]", at(key), i));
       NameEntry name;
       entry.text("Text", name.Text);
+      if (name.Text.size() > longest)
+        fail(fmt::format("{}[{}].Text", at(key), i),
+             fmt::format("texte de plus de {} caractères", longest));
       entry.integer("Language", name.Language);
       entry.finish();
       field.push_back(std::move(name));
@@ -236,38 +268,99 @@ class FieldReader {
   std::vector<std::string> asked_;
 };
 
+// Refuses a key given twice in one object, which the parser would settle silently by keeping the
+// last one; follows the parse to name the key by its path.
+class DuplicateKeyCheck {
+ public:
+  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: levels_.emplace_back(true); break;
+      case Json::parse_event_t::array_start: levels_.emplace_back(false); break;
+      case Json::parse_event_t::key: {
+        Level& level = levels_.back();
+        level.key = parsed.get<std::string>();
+        if (!level.keys.insert(level.key).second) FieldReader::fail(path(), "champ en double");
+        break;
+      }
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        levels_.pop_back();
+        valueDone();
+        break;
+      case Json::parse_event_t::value: valueDone(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Level {
+    explicit Level(bool isObject) : object(isObject) {}
+    bool object;
+    std::set<std::string> keys;
+    std::string key;
+    std::size_t index = 0;
+  };
+
+  void valueDone() {
+    if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+  }
+
+  std::string path() const {
+    std::string where;
+    for (const Level& level : levels_) {
+      if (!level.object)
+        where += fmt::format("[{}]", level.index);
+      else
+        where += where.empty() ? level.key : "." + level.key;
+    }
+    return where;
+  }
+
+  std::vector<Level> levels_;
+};
+
 void readSpy(const Json& value, const std::string& where, TDBSpy& spy) {
   FieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
-  fields.integer("Address", spy.Address);
-  fields.integer("Length", spy.Length);
+  fields.requiredInteger("Address", spy.Address, 0, 0xFFFF);
+  fields.integer("Length", spy.Length, 1, 2);
   fields.names("Names", spy.Names);
-  fields.names("Hints", spy.Hints);
+  fields.names("Hints", spy.Hints, kLongestHint);
   fields.text("RawToDisp", spy.RawToDisp);
   fields.text("DispToRaw", spy.DispToRaw);
-  fields.integer("ResetMode", spy.ResetMode);
-  fields.integer("ResetValue", spy.ResetValue);
+  fields.integer("ResetMode", spy.ResetMode, 0, static_cast<int>(SpyResetMode::kMinSec));
+  fields.integer("ResetValue", spy.ResetValue, 0, 0xFFFF);
   fields.finish();
 }
 
-void readInstrument(const Json& value, const std::string& where, TDBInstrument& instrument) {
+// `kinds`: how many kinds the database holds, for the kind index.
+void readInstrument(const Json& value, const std::string& where, TDBInstrument& instrument,
+                    std::size_t kinds) {
   FieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
-  fields.integer("ID", instrument.ID);
-  fields.integer("Version", instrument.Version);
+  fields.requiredInteger("ID", instrument.ID, 0, 255);
+  fields.requiredInteger("Version", instrument.Version, 0, 255);
   fields.boolean("Flashable", instrument.Flashable);
   fields.boolean("Sleepable", instrument.Sleepable);
   fields.names("Names", instrument.Names);
-  fields.integer("KindIndex", instrument.KindIndex);
-  fields.integer("UploadSpeed", instrument.UploadSpeed);
-  fields.integer("WakeUpTime", instrument.WakeUpTime);
+  fields.integer("KindIndex", instrument.KindIndex, -1, static_cast<std::int64_t>(kinds) - 1);
+  fields.integerAmong("UploadSpeed", instrument.UploadSpeed, kUploadSpeeds);
+  fields.integer("WakeUpTime", instrument.WakeUpTime, 3, 255);
   fields.boolean("HasNMEAInput", instrument.HasNMEAInput);
   fields.array("ChannelList", [&](const Json& item, const std::string& place) {
-    instrument.ChannelList.push_back(static_cast<std::int32_t>(
-        FieldReader::integerIn(item, place, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max())));
+    // A data channel, or the same plus 256 in the grayed state.
+    if (!item.is_number_integer()) FieldReader::fail(place, "entier attendu");
+    // Beyond the signed range it reads negative, and is refused as such.
+    const std::int64_t entry = item.get<std::int64_t>();
+    if (entry < 0 || entry / TDBInstrument::kGrayedChannel > 1 ||
+        !address::isChannel(static_cast<int>(entry % TDBInstrument::kGrayedChannel)))
+      FieldReader::fail(place, fmt::format("canal hors de {}..{} (grisé : {}..{})",
+                                           address::kFirstChannel, address::kLastChannel,
+                                           address::kFirstChannel + TDBInstrument::kGrayedChannel,
+                                           address::kLastChannel + TDBInstrument::kGrayedChannel));
+    instrument.ChannelList.push_back(static_cast<std::int32_t>(entry));
   });
   fields.array("Spies", [&](const Json& item, const std::string& place) {
     instrument.Spies.push_back(std::make_unique<TDBSpy>());
@@ -289,7 +382,7 @@ void readChannel(const Json& value, const std::string& where, TDBChannel& channe
   FieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
-  fields.integer("Address", channel.Address);
+  fields.requiredInteger("Address", channel.Address, address::kFirstChannel, address::kLastChannel);
   fields.names("Names", channel.Names);
   fields.picture("Picture", channel.Picture);
   fields.text("RawToDisp", channel.RawToDisp);
@@ -330,7 +423,8 @@ std::string DatabaseToJson(const TZelbusDB& database) {
 TZelbusDB DatabaseFromJson(std::string_view json) {
   Json document;
   try {
-    document = Json::parse(json);
+    DuplicateKeyCheck duplicates;
+    document = Json::parse(json, std::ref(duplicates));
   } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
     throw DatabaseError(fmt::format("JSON incorrect : {}", e.what()));
   }
@@ -352,7 +446,7 @@ TZelbusDB DatabaseFromJson(std::string_view json) {
   });
   fields.array("Instruments", [&](const Json& item, const std::string& place) {
     database.Instruments.push_back(std::make_unique<TDBInstrument>());
-    readInstrument(item, place, *database.Instruments.back());
+    readInstrument(item, place, *database.Instruments.back(), database.Kinds.size());
   });
   fields.finish();
   return database;

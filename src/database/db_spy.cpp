@@ -113,6 +113,8 @@ void TDBSpy::ReadData(ValueReader& reader) {
   const std::int32_t storedVersion = reader.readInteger();
   Address = reader.readInteger();
   Length = reader.readInteger();
+  // A zone is one 16-bit word or two; a longer one would have the bus read for minutes.
+  if (Length != 1 && Length != 2) throw StreamError(StreamError::kBadValue);
   ReadNameList(reader, Names);
   if (storedVersion > 0)
     ReadNameList(reader, Hints);

@@ -1,5 +1,7 @@
 #include "database/value_stream.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -74,6 +76,10 @@ void ValueWriter::writeRaw(std::span<const std::uint8_t> block) {
 
 // --- reading ---
 
+StreamError::StreamError(const StreamError& error, const std::string& path, std::size_t offset)
+    : std::runtime_error(fmt::format("{} (fichier \"{}\", octet {})", error.what(), path, offset)) {
+}
+
 void ValueReader::fill(std::size_t count) {
   if (count > available()) throw StreamError(StreamError::kReadError);
   const std::size_t kept = bytes_.size() - position_;
@@ -105,6 +111,7 @@ std::span<const std::uint8_t> ValueReader::take(std::size_t count) {
   if (count > bytes_.size() - position_) fill(count);
   const auto taken = bytes_.subspan(position_, count);
   position_ += count;
+  consumed_ += count;
   return taken;
 }
 
@@ -122,6 +129,7 @@ T ValueReader::readLittleEndian() {
 }
 
 std::int32_t ValueReader::readInteger() {
+  valueStart_ = consumed_;
   switch (readTag()) {
     case value_tag::kInt8: return readLittleEndian<std::int8_t>();
     case value_tag::kInt16: return readLittleEndian<std::int16_t>();
@@ -131,6 +139,7 @@ std::int32_t ValueReader::readInteger() {
 }
 
 std::string ValueReader::readString() {
+  valueStart_ = consumed_;
   switch (readTag()) {
     case value_tag::kString: {
       const auto bytes = take(readLittleEndian<std::uint8_t>());
@@ -157,14 +166,17 @@ std::string ValueReader::readString() {
 }
 
 bool ValueReader::readBoolean() {
+  valueStart_ = consumed_;
   return readTag() == value_tag::kTrue;
 }
 
 void ValueReader::readListBegin() {
+  valueStart_ = consumed_;
   if (readTag() != value_tag::kStartOfList) throw StreamError(StreamError::kBadValue);
 }
 
 void ValueReader::readListEnd() {
+  valueStart_ = consumed_;
   if (readTag() != value_tag::kEndOfList) throw StreamError(StreamError::kBadValue);
 }
 
@@ -174,6 +186,7 @@ bool ValueReader::endOfList() {
 }
 
 std::vector<std::uint8_t> ValueReader::readRaw() {
+  valueStart_ = consumed_;
   const std::int32_t count = readInteger();
   if (count < 0) throw StreamError(StreamError::kBadValue);
   const auto bytes = take(static_cast<std::size_t>(count));

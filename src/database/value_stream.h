@@ -32,6 +32,9 @@ class StreamError : public std::runtime_error {
   static constexpr const char* kBadValue = "Valeur de propriété incorrecte";
   static constexpr const char* kReadError = "Erreur de lecture du flux";
   using std::runtime_error::runtime_error;
+
+  // The same error in a file: its text, then the file and the byte where the faulty value starts.
+  StreamError(const StreamError& error, const std::string& path, std::size_t offset);
 };
 
 // Writes a value stream into memory, or through a sink that takes the bytes in blocks so that a
@@ -93,6 +96,8 @@ class ValueReader {
   std::vector<std::uint8_t> readRaw();
 
   bool atEnd() const { return position_ >= bytes_.size() && unread_ == 0; }
+  // Where the value being read, or the last one read, starts: the place of a damage.
+  std::size_t valueOffset() const { return valueStart_; }
 
  private:
   static constexpr std::size_t kWindowSize = 256 * 1024;
@@ -110,6 +115,8 @@ class ValueReader {
   Source source_;
   std::size_t unread_ = 0;
   std::vector<std::uint8_t> window_;
+  std::size_t consumed_ = 0;
+  std::size_t valueStart_ = 0;
 };
 
 }  // namespace zelbus

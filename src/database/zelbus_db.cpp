@@ -53,7 +53,11 @@ void TZelbusDB::LoadFromFile(const std::string& path, const ConfirmFunction& con
   const ReadFile file(path);
   ValueReader reader([&file](std::span<std::uint8_t> into) { return file.read(into); },
                      file.size());
-  LoadFromStream(reader, confirm);
+  try {
+    LoadFromStream(reader, confirm);
+  } catch (const StreamError& e) {
+    throw StreamError(e, path, reader.valueOffset());
+  }
 }
 
 void TZelbusDB::LoadFromStream(ValueReader& reader, const ConfirmFunction& confirm) {
@@ -71,11 +75,10 @@ void TZelbusDB::LoadFromStream(ValueReader& reader, const ConfirmFunction& confi
 }
 
 void TZelbusDB::SaveToFile(const std::string& path) const {
-  const auto fail = [&](int error) {
-    throw DatabaseError(
-        formatText(DatabaseError::kCannotCreate, {path, std::string(std::strerror(error))}));
+  const auto fail = [&](const std::error_code& error) {
+    throw DatabaseError(formatText(DatabaseError::kCannotCreate, {path, error.message()}));
   };
-  if (IsReadOnlyFile(path)) fail(EACCES);
+  if (IsReadOnlyFile(path)) fail(std::make_error_code(std::errc::permission_denied));
   try {
     AtomicFile file(path);
     ValueWriter writer([&file](std::span<const std::uint8_t> block) { file.Write(block); });
@@ -83,7 +86,7 @@ void TZelbusDB::SaveToFile(const std::string& path) const {
     writer.flush();
     file.Commit();
   } catch (const std::system_error& e) {
-    fail(e.code().value());
+    fail(e.code());
   }
 }
 

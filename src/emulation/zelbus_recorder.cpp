@@ -1,10 +1,11 @@
 #include "emulation/zelbus_recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -188,13 +189,32 @@ void TZelbusRecorder::WriteSnapshot(ValueWriter& writer) const {
 }
 
 void TZelbusRecorder::LoadFromFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw std::runtime_error(formatText(kErrOpen, {path, std::string(std::strerror(errno))}));
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const auto fail = [&](int error) {
+    throw std::runtime_error(formatText(kErrOpen, {path, std::string(std::strerror(error))}));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, block, sizeof block);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      // A folder is refused here, at its first read.
+      const int error = errno;
+      ::close(fd);
+      fail(error);
+    }
+    bytes.insert(bytes.end(), block, block + count);
+  }
+  ::close(fd);
   ValueReader reader(bytes);
-  ReadSnapshot(reader);
+  try {
+    ReadSnapshot(reader);
+  } catch (const StreamError& e) {
+    throw StreamError(e, path, reader.valueOffset());
+  }
 }
 
 void TZelbusRecorder::SaveToFile(const std::string& path) const {
@@ -205,8 +225,7 @@ void TZelbusRecorder::SaveToFile(const std::string& path) const {
     file.Write(writer.bytes());
     file.Commit();
   } catch (const std::system_error& e) {
-    throw std::runtime_error(
-        formatText(kErrCreate, {path, std::string(std::strerror(e.code().value()))}));
+    throw std::runtime_error(formatText(kErrCreate, {path, e.code().message()}));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,20 +71,61 @@ TEST(DatabaseFile, FilesThatCannotBeOpenedOrCreatedSayWhy) {
   EXPECT_EQ(readBytes(readOnly), before) << "the read-only file is untouched";
 }
 
-TEST(DatabaseFile, FailedLoadKeepsTheOpenDatabase) {
+// Each damage is named with the file and the byte where the faulty value starts, and the open
+// database stays as it was.
+TEST(DatabaseFile, DamagedFilesNameTheFileAndTheByteAndKeepTheOpenDatabase) {
   TempFolder folder;
-  const std::string path = folder.file("damaged.tdb");
-  std::vector<std::uint8_t> bytes;
-  {
-    database(10).SaveToFile(path);
-    bytes = readBytes(path);
+  TZelbusDB withSpy = database(10);
+  withSpy.Instruments[0]->Spies.push_back(std::make_unique<TDBSpy>());
+  // A length stored as a 16-bit number, easy to find.
+  withSpy.Instruments[0]->Spies[0]->Length = 0x5A5A;
+  ValueWriter writer;
+  withSpy.SaveToStream(writer);
+  const std::vector<std::uint8_t> good = writer.take();
+  const std::vector<std::uint8_t> lengthBytes = {value_tag::kInt16, 0x5A, 0x5A};
+  const auto lengthAt = static_cast<std::size_t>(
+      std::search(good.begin(), good.end(), lengthBytes.begin(), lengthBytes.end()) - good.begin());
+  ASSERT_LT(lengthAt, good.size());
+  const auto withLength = [&](std::uint8_t length) {
+    std::vector<std::uint8_t> bytes = good;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(lengthAt) + 1,
+                bytes.begin() + static_cast<std::ptrdiff_t>(lengthAt) + 3);
+    bytes[lengthAt] = value_tag::kInt8;
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(lengthAt) + 1, length);
+    return bytes;
+  };
+  std::vector<std::uint8_t> wrongTag = good;
+  wrongTag[2] = 0x05;  // where the instrument list starts
+  std::vector<std::uint8_t> cut = withLength(2);
+  cut.resize(cut.size() - 4);  // in the history, the last value
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+    std::size_t offset;
+  } cases[] = {
+      {"length 0x5A5A", good, StreamError::kBadValue, lengthAt},
+      {"length 0", withLength(0), StreamError::kBadValue, lengthAt},
+      {"length 3", withLength(3), StreamError::kBadValue, lengthAt},
+      {"wrong tag", wrongTag, StreamError::kBadValue, 2},
+      {"cut", cut, StreamError::kReadError, cut.size() - 8},
+  };
+  TZelbusDB open;
+  const std::vector<std::uint8_t> lengthTwo = withLength(2);
+  ValueReader reader(lengthTwo);
+  open.LoadFromStream(reader);
+  ASSERT_EQ(open.Instruments.at(0)->Spies.at(0)->Length, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.file("damaged.tdb");
+    writeBytes(path, c.bytes);
+    EXPECT_EQ(errorOf([&] { open.LoadFromFile(path); }), std::string(c.error) + " (fichier \"" +
+                                                             path + "\", octet " +
+                                                             std::to_string(c.offset) + ")");
+    EXPECT_EQ(open.Instruments.at(0)->Spies.at(0)->Length, 2);
   }
-  bytes.resize(bytes.size() - 4);
-  writeBytes(path, bytes);
-  TZelbusDB open = database(5, 70);
-  EXPECT_EQ(errorOf([&] { open.LoadFromFile(path); }), "Erreur de lecture du flux");
-  EXPECT_EQ(open.Instruments.at(0)->ID, 70);
-  EXPECT_EQ(open.History, "hhhhh");
+  EXPECT_EQ(errorOf([&] { open.LoadFromFile(folder.path().string()); }),
+            "Impossible d'ouvrir le fichier \"" + folder.path().string() + "\". Is a directory");
 }
 
 // The kernel stops a process whose file passes RLIMIT_FSIZE: as a power cut or a kill would,
@@ -214,7 +256,8 @@ TEST_F(DatabaseLock, FailedOpenLeavesNoDatabaseAndNoLock) {
   document.Open(path);
   const std::string damaged = folder.file("abime.tdb");
   writeBytes(damaged, {0x02, 0x02, 0x07});
-  EXPECT_EQ(errorOf([&] { document.Open(damaged); }), "Valeur de propriété incorrecte");
+  EXPECT_EQ(errorOf([&] { document.Open(damaged); }),
+            "Valeur de propriété incorrecte (fichier \"" + damaged + "\", octet 2)");
   EXPECT_FALSE(document.HasDatabase());
   EXPECT_EQ(document.FileName(), "");
   EXPECT_EQ(modeOf(path), 0664u) << "the file open before was closed";

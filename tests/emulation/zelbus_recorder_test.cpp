@@ -1,9 +1,11 @@
 #include "emulation/zelbus_recorder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -124,7 +126,7 @@ TEST_F(SnapshotFileTest, LayoutAndRoundTrip) {
   EXPECT_EQ(test::readBytes(path), bytes);
 }
 
-TEST_F(SnapshotFileTest, DamagedFilesGiveTheStreamErrorsAndKeepTheSnapshot) {
+TEST_F(SnapshotFileTest, DamagedFilesNameTheFileAndTheByteAndKeepTheSnapshot) {
   ValueWriter writer;
   recorder.WriteSnapshot(writer);
   const std::vector<std::uint8_t> good = writer.bytes();
@@ -132,16 +134,18 @@ TEST_F(SnapshotFileTest, DamagedFilesGiveTheStreamErrorsAndKeepTheSnapshot) {
   channel239[4] = 239;
   std::vector<std::uint8_t> badTag = good;
   badTag[5] = value_tag::kString;
+  const std::vector<std::uint8_t> cut(good.begin(), good.end() - 3);
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
     const char* error;
+    std::size_t offset;
   } cases[] = {
-      {"empty", {}, StreamError::kReadError},
-      {"cut", std::vector<std::uint8_t>(good.begin(), good.end() - 3), StreamError::kReadError},
-      {"no list", {2, 2, 2, 58}, StreamError::kBadValue},
-      {"channel 239", channel239, StreamError::kBadValue},
-      {"data not a number", badTag, StreamError::kBadValue},
+      {"empty", {}, StreamError::kReadError, 0},
+      {"cut", cut, StreamError::kReadError, cut.size()},
+      {"no list", {2, 2, 2, 58}, StreamError::kBadValue, 2},
+      {"channel 239", channel239, StreamError::kBadValue, 3},
+      {"data not a number", badTag, StreamError::kBadValue, 5},
   };
   TZelbusRecorder target;
   target.LoadFromFile([&] {
@@ -157,7 +161,7 @@ TEST_F(SnapshotFileTest, DamagedFilesGiveTheStreamErrorsAndKeepTheSnapshot) {
       target.LoadFromFile(path);
       FAIL();
     } catch (const StreamError& e) {
-      EXPECT_STREQ(e.what(), c.error);
+      EXPECT_EQ(e.what(), fmt::format("{} (fichier \"{}\", octet {})", c.error, path, c.offset));
     }
     EXPECT_EQ(target.snapshot().size(), 2u);
     EXPECT_EQ(target.OwnAddress, 2);
@@ -178,6 +182,9 @@ TEST_F(SnapshotFileTest, MissingFileAndUnwritableFolder) {
         }
       },
       std::runtime_error);
+  // Given as a snapshot, a folder is refused by its name, as a missing file is.
+  EXPECT_EQ(test::errorOf([&] { target.LoadFromFile(folder.path().string()); }),
+            "Impossible d'ouvrir le fichier \"" + folder.path().string() + "\". Is a directory");
   const std::string nowhere = folder.file("absent/boat.tss");
   EXPECT_THROW(recorder.SaveToFile(nowhere), std::runtime_error);
 }
