@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -56,6 +57,39 @@ std::uint32_t parseAddress(const std::string& text) {
   return value;
 }
 
+// A version as "major.minor", both decimal; the minimum version is compared with the
+// instrument's, which counts in tenths, so its minor is one digit.
+std::pair<unsigned, unsigned> parseVersion(const std::string& text, const std::string& what,
+                                           bool tenths) {
+  const auto number = [](std::string_view digits) -> std::optional<unsigned> {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+      return std::nullopt;
+    return value;
+  };
+  const std::size_t point = text.find('.');
+  std::optional<unsigned> major, minor;
+  if (point != std::string::npos && (!tenths || text.size() == point + 2)) {
+    major = number(std::string_view(text).substr(0, point));
+    minor = number(std::string_view(text).substr(point + 1));
+  }
+  if (!major || !minor)
+    throw std::invalid_argument(fmt::format(
+        "{} « {} » incorrecte : {} attendus, ex. 2.0", what, text,
+        tenths ? "un nombre, un point et un chiffre" : "deux nombres séparés par un point"));
+  return {*major, *minor};
+}
+
+// The versions of a container to pack: well written, the minimum not above the version.
+void checkVersions(const FwOptions& options) {
+  const auto version = parseVersion(options.version, "Version", false);
+  const auto minimum = parseVersion(options.minVersion, "Version minimale", true);
+  if (minimum > version)
+    throw std::invalid_argument(fmt::format("Version minimale {} au-dessus de la version {}",
+                                            options.minVersion, options.version));
+}
+
 void pack(const FwOptions& options) {
   RefuseOutputOverInput(options.image, options.output);
   const std::optional<std::uint32_t> base =
@@ -96,7 +130,8 @@ void inspect(const FwOptions& options) {
                  : text1252::toUtf8(fmt::format("{}", fmt::join(container.Compatible, ", "))));
   fmt::print("commentaires : {}\n", text1252::toUtf8(container.Comments));
   fmt::print("format : {} ({})\n", container.Format == 0 ? "S2" : "Intel HEX", container.Format);
-  fmt::print("date : {}\n", dateText(container.FileDate));
+  // The container holds no date of its own: this is the file's.
+  fmt::print("fichier modifié le : {}\n", dateText(container.FileDate));
   // The zones the upload writes: the data records merged where they touch or overlap.
   std::map<std::uint32_t, std::uint64_t> zones;
   std::size_t records = 0;
@@ -171,7 +206,10 @@ void addFwCommand(CLI::App& app) {
   packCommand->add_option("--base", options->base,
                           "Adresse de chargement d'une image binaire (décimale, 0x… ou $…)");
   packCommand->add_option("-o,--output", options->output, "Fichier .ozm à écrire")->required();
-  packCommand->callback([options] { pack(*options); });
+  packCommand->callback([options] {
+    checkVersions(*options);
+    pack(*options);
+  });
 
   auto* inspectCommand =
       fw->add_subcommand("inspect", "Affiche l'entête et les zones d'un fichier .ozm");

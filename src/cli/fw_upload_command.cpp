@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -8,7 +7,9 @@
 
 #include "cli/commands.h"
 #include "cli/instrument_session.h"
+#include "cli/interrupt_flag.h"
 #include "cli/link_session.h"
+#include "cli/progress_line.h"
 #include "cli/terminal_question.h"
 #include "database/text_1252.h"
 #include "firmware/ozm_flash_file.h"
@@ -43,36 +44,14 @@ bool riskyUpdate(const Identity& identity) {
          (identity.id == 29 && (identity.version == 10 || identity.version == 11));
 }
 
-// One line on the terminal, redrawn when it changes: the sector and the bytes, or the wake-up
-// wait.
-class ProgressLine {
- public:
-  void show(int max, int sector, int sectorCount, int position) {
-    const int width = 30;
-    const int filled = max > 0 ? std::clamp(position * width / max, 0, width) : 0;
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(width - filled), '.');
-    draw(sectorCount > 0
-             ? fmt::format("[{}] secteur {}/{} : {} octets", bar, sector + 1, sectorCount, position)
-             : fmt::format("[{}] {} / {} octets", bar, position, max));
-  }
-  void showWakeUp(int seconds, int of) {
-    draw(fmt::format("réveil du réseau : {} / {} s", seconds, of));
-  }
-  void end() {
-    if (!last_.empty()) fmt::print(stderr, "\n");
-    last_.clear();
-  }
-
- private:
-  void draw(const std::string& text) {
-    if (text == last_) return;
-    fmt::print(stderr, "\r{:<60}", text);
-    last_ = text;
-  }
-
-  std::string last_;
-};
+// The sector and its bytes, or the share of the work done (a count of bytes passed that runs
+// on over erased ones).
+std::string uploadText(int max, int sector, int sectorCount, int position) {
+  const std::string bar = ProgressLine::bar(position, max);
+  return sectorCount > 0
+             ? fmt::format("{} secteur {}/{} : {} octets", bar, sector + 1, sectorCount, position)
+             : fmt::format("{} {} %", bar, max > 0 ? 100LL * position / max : 100);
+}
 
 void upload(const UploadOptions& options) {
   const int target = parseNumber(options.target, "cible", address::kLastChannel);
@@ -80,6 +59,7 @@ void upload(const UploadOptions& options) {
   file.LoadProgram(options.file);
   LinkSession session(options.port, !options.fast,
                       options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
+  session.engine().CheckUploadSettings(options.speed, options.wakeUpTime);
   if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
   session.open();
   TZelbusComm& engine = session.engine();
@@ -109,19 +89,32 @@ void upload(const UploadOptions& options) {
     refused = cancel;
   };
   ProgressLine progress;
+  // The first Ctrl-C stops the upload between two frames and lets its clean-up run; the
+  // wake-up wait, which is the clean-up, runs to its end.
+  const InterruptFlag interrupt;
+  bool told = false;
+  const auto tell = [&](const char* what) {
+    if (!interrupt.raised() || told) return;
+    progress.end();
+    fmt::print(stderr, "interruption : {} (Ctrl-C de nouveau pour quitter tout de suite)\n", what);
+    told = true;
+  };
   bool waking = false;
   engine.OnWakeWait = [&](TZelbusComm&) {
+    tell("le réseau a besoin de son temps de réveil");
     if (!waking) progress.end();
     waking = true;
   };
   engine.OnUploadProgress = [&](TZelbusComm&, int max, int sector, int count, int position) {
-    if (waking)
-      progress.showWakeUp(position, max);
-    else
-      progress.show(max, sector, count, position);
+    progress.show(waking ? fmt::format("réveil du réseau : {} / {} s", position, max)
+                         : uploadText(max, sector, count, position));
   };
-  const bool done =
-      engine.UploadFirmware(record, file, options.speed, options.total, true, wakeUpTime);
+  const auto cancelled = [&] {
+    tell("la mise à jour s'arrête ; retour à 9600 bauds et réveil du réseau");
+    return interrupt.raised();
+  };
+  const bool done = engine.UploadFirmware(record, file, options.speed, options.total, true,
+                                          wakeUpTime, cancelled);
   progress.end();
   engine.CloseLink();
   if (refused) return;
@@ -143,7 +136,7 @@ void updateBox(const BoxUpdateOptions& options) {
   session.open();
   ProgressLine progress;
   engine.OnUploadProgress = [&](TZelbusComm&, int max, int sector, int count, int position) {
-    progress.show(max, sector, count, position);
+    progress.show(uploadText(max, sector, count, position));
   };
   const bool finished = engine.UpdateBoxFirmware(options.file);
   progress.end();
@@ -170,12 +163,14 @@ void addFwUploadCommand(CLI::App& fw) {
       ->capture_default_str();
   command->add_option("--target", options->target, "Adresse ou canal de l'instrument")->required();
   command->add_option("FILE", options->file, "Fichier .ozm")->required();
-  command->add_option("--speed", options->speed, "Vitesse de téléchargement en bauds")
-      ->capture_default_str();
   command
-      ->add_option("--wake", options->wakeUpTime,
-                   "Temps de réveil de l'instrument en secondes (par défaut celui de la base)")
-      ->check(CLI::Range(0, 255));
+      ->add_option("--speed", options->speed,
+                   "Vitesse de téléchargement en bauds : 9600, 19200, 38400, 57600 ou 115200")
+      ->capture_default_str();
+  command->add_option(
+      "--wake", options->wakeUpTime,
+      "Temps de réveil de l'instrument en secondes, de 3 à 255 (par défaut celui de "
+      "la base)");
   command->add_option("--db", options->database,
                       "Base de données des instruments (par défaut la base de démonstration, ou "
                       "$MAINTIX_DATABASE)");

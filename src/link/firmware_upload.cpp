@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "bus/data_frame.h"
 #include "firmware/file_nav.h"
@@ -61,6 +62,8 @@ void TZelbusComm::uploadProgress(int max, int sectorIndex, int sectorCount, int 
 
 void TZelbusComm::writeBlock(std::uint32_t address, std::span<const std::uint8_t> data,
                              std::uint8_t id) {
+  uploadSafePoint();
+  upload_.written = true;
   if (!sendUploadMessage(data_frame::kWrite, address, id, data))
     throw ECommsError(formatText(ErrECRFrame, {static_cast<std::int64_t>(address)}));
 }
@@ -105,34 +108,70 @@ void TZelbusComm::enterDownloadMode(std::uint8_t address) {
 
 bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file,
                                  std::uint32_t speed, bool totalUpdate, bool othersSleepable,
-                                 int wakeUpTime) {
+                                 int wakeUpTime, const std::function<bool()>& cancelled) {
   if (targetIsBox(target) && !BoxFirmwareFile.empty()) return UpdateBoxFirmware(BoxFirmwareFile);
+  checkUpload(target, file, speed, wakeUpTime);
   stopped_ = true;
+  upload_ = {cancelled, false, false, false, target.identity.id};
   const std::int64_t startMs = clock_.monotonicMs();
-  bool cancelled = false;
   bool result = false;
   try {
-    result = runUpload(target, file, speed, totalUpdate, othersSleepable, wakeUpTime, cancelled);
+    result = runUpload(target, file, speed, totalUpdate, othersSleepable, wakeUpTime);
+  } catch (const EUploadCancelled&) {
+    const std::string text = leaveCancelledUpload();
+    endUpload(startMs, wakeUpTime);
+    throw EUploadCancelled(text);
   } catch (...) {
-    endUpload(startMs, wakeUpTime, true);
+    endUpload(startMs, wakeUpTime);
     throw;
   }
-  endUpload(startMs, wakeUpTime, !cancelled);
+  endUpload(startMs, wakeUpTime);
   return result;
+}
+
+void TZelbusComm::CheckUploadSettings(std::uint32_t speed, std::optional<int> wakeUpTime) const {
+  if (player_) throw ECommsError(ErrUploadOnPlayer);
+  if (std::find(std::begin(kUploadSpeeds), std::end(kUploadSpeeds), speed) ==
+      std::end(kUploadSpeeds))
+    throw ECommsError(formatText(ErrUploadSpeed, {std::int64_t{speed}}));
+  if (wakeUpTime && (*wakeUpTime < kMinWakeUpTime || *wakeUpTime > kMaxWakeUpTime))
+    throw ECommsError(formatText(ErrWakeUpTime, {std::int64_t{*wakeUpTime}}));
+}
+
+void TZelbusComm::checkUpload(const FlashSlave& target, const TOZMFlashFile& file,
+                              std::uint32_t speed, int wakeUpTime) {
+  CheckUploadSettings(speed, wakeUpTime);
+  const std::string idText = std::to_string(target.identity.id);
+  if (target.identity.id != file.Identifier &&
+      std::find(file.Compatible.begin(), file.Compatible.end(), idText) == file.Compatible.end())
+    throw ECommsError(ErrIncompatibleFile);
+}
+
+void TZelbusComm::uploadSafePoint() {
+  if (upload_.cancelled && upload_.cancelled()) throw EUploadCancelled(UploadCancelledMsg);
+}
+
+std::string TZelbusComm::leaveCancelledUpload() {
+  if (!upload_.asleep) return CancelledBeforeBusMsg;
+  std::string text = UploadCancelledMsg;
+  if (upload_.inBootLoader) {
+    // A program not yet touched runs again; one half written would not, so its boot loader
+    // stays to take the next upload.
+    if (!upload_.written && sendUploadMessage(data_frame::kRestart, 0, upload_.id))
+      text += CancelledRestartedMsg;
+    else
+      text += CancelledInBootLoaderMsg;
+  }
+  return text + CancelledWokenMsg;
 }
 
 bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
                             std::uint32_t speed, bool totalUpdateRequest, bool othersSleepable,
-                            int wakeUpTime, bool& cancelled) {
+                            int wakeUpTime) {
   if (!linkUp_ || paused_) return false;
   const Identity& identity = target.identity;
   const auto address = static_cast<std::uint8_t>(target.address);
   const std::uint8_t id = identity.id;
-
-  const std::string idText = std::to_string(id);
-  if (id != file.Identifier &&
-      std::find(file.Compatible.begin(), file.Compatible.end(), idText) == file.Compatible.end())
-    throw ECommsError(ErrIncompatibleFile);
 
   // The minimum version is compared as text: "2.10" is below "2.9".
   const std::string version = fmt::format("{}.{}", identity.version / 10, identity.version % 10);
@@ -142,15 +181,14 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   if (totalUpdate && OnUploadConfirm) {
     bool cancel = false;
     OnUploadConfirm(*this, cancel);
-    if (cancel) {
-      cancelled = true;
-      return false;
-    }
+    if (cancel) return false;
   }
   uploadProgress(100, 0, 0, 0);
+  uploadSafePoint();
 
   // The network asleep; through the box, the box talking to the target alone.
   const auto wake = static_cast<std::uint8_t>(wakeUpTime);
+  upload_.asleep = true;
   if (usbActive()) {
     if (!PlainEngine) usb_.SetChannelState(1, 1);
     if (!usb_.BoxNetworkCommand(kStandby, wake) || !usb_.SetMode(box_mode::kPointToPoint, address))
@@ -164,29 +202,30 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   } else if (!SendNetworkCommand(address, kStandby, wake)) {
     throw ECommsError(ErrSTANBYFrame);
   }
-  if (!targetIsBox(target)) enterDownloadMode(address);
+  if (!targetIsBox(target)) {
+    enterDownloadMode(address);
+    upload_.inBootLoader = true;
+  }
+  uploadSafePoint();
 
-  // A faster link when the network allows it.
+  // A faster link when the network allows it; the speed is one the instrument takes.
   BlockSize = 48;
   std::uint32_t linkSpeed = 9600;
   if (LineLoopTest() && (othersSleepable || SingleInstrumentOnBus())) {
-    const std::uint32_t wanted = speed >= 1 && speed <= 115200 ? speed : 115200;
-    const std::uint32_t ratio = wanted / 9600;
-    if (ratio == 1 || ratio == 2 || ratio == 4 || ratio == 6 || ratio == 12) {
-      BlockSize =
-          usbActive() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
-      const std::uint8_t factor = static_cast<std::uint8_t>(ratio);
-      if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
-        throw ECommsError(ErrMSPFrame);
-      SetBaudRate(wanted);
-      linkSpeed = wanted;
-    }
+    BlockSize =
+        usbActive() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
+    const auto factor = static_cast<std::uint8_t>(speed / 9600);
+    if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
+      throw ECommsError(ErrMSPFrame);
+    SetBaudRate(speed);
+    linkSpeed = speed;
   }
 
   trace(TraceUpload, "------------- Message VER --------------");
   std::vector<std::uint8_t> versionReply;
   const std::int64_t testEnd = clock_.monotonicMs() + kLinkTestMs;
   do {
+    uploadSafePoint();
     if (!sendUploadMessage(kVersionMessage, 0, id)) throw ECommsError(ErrLinkQuality);
     versionReply = frameParser_.ReplyData;
   } while (clock_.monotonicMs() < testEnd);
@@ -200,6 +239,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
       OnUploadInfo(*this, OldBoxWarning);
     SectorCount = static_cast<int>(little24(versionReply, 4));
     for (CurrentSector = 0; CurrentSector < SectorCount; ++CurrentSector) {
+      uploadSafePoint();
       uploadProgress(0, CurrentSector, SectorCount, 0);
       trace(TraceUpload, "------------- Message UPS --------------");
       trace(TraceUpload,
@@ -233,8 +273,6 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
     const std::uint32_t zoneLast = little24(frameParser_.ReplyData, 4);
     std::vector<std::string> lines = file.ProgramLines;
     upload_plan::SortProgramLines(lines, file.Format);
-    const std::uint32_t highest =
-        upload_plan::HighestAddress(lines, file.Format).value_or(zoneLast);
     trace(TraceUpload, "------------- UpLoad Block --------------");
     trace(TraceUpload, "ProgType (0:S2, 1:HEX) = " + std::to_string(file.Format));
     std::vector<std::vector<std::string>> groups;
@@ -251,15 +289,21 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
     } else {
       groups = {lines};
     }
+    // The whole plan first: the progress is measured against the count it ends at, which the
+    // zone's span from its first address far exceeds for a program that starts higher.
     std::uint32_t progress = 0;
     const std::size_t blockSize = static_cast<std::size_t>(std::max(BlockSize, 1));
+    std::vector<upload_plan::Block> blocks;
     for (const auto& group : groups)
-      for (const upload_plan::Block& block :
-           upload_plan::UploadRuns(group, file.Format, zoneFirst, zoneLast, blockSize, progress)) {
-        uploadProgress(static_cast<int>(highest - zoneFirst), 0, 0,
-                       static_cast<int>(block.progress));
-        writeBlock(block.address, block.data, id);
-      }
+      std::ranges::move(
+          upload_plan::UploadRuns(group, file.Format, zoneFirst, zoneLast, blockSize, progress),
+          std::back_inserter(blocks));
+    const int max = static_cast<int>(progress);
+    for (const upload_plan::Block& block : blocks) {
+      uploadProgress(max, 0, 0, static_cast<int>(block.progress));
+      writeBlock(block.address, block.data, id);
+    }
+    uploadProgress(max, 0, 0, max);
   }
 
   if (!sendUploadMessage(data_frame::kRestart, 0, id)) throw ECommsError(ErrRSTFrame);
@@ -267,7 +311,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   return true;
 }
 
-void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeUp) {
+void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime) {
   SectorCount = 0;
   CurrentSector = 0;
   try {
@@ -276,16 +320,19 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeU
     // A port that is gone has no speed to return to.
   }
   if (usbActive()) usb_.KeepAliveEnabled = true;
-  if (waitWakeUp) {
+  if (upload_.asleep) {
     const std::int64_t elapsed = (clock_.monotonicMs() - startMs) / 1000;
-    const std::int64_t wait = elapsed < 26 ? wakeUpTime - elapsed + 28 : wakeUpTime + 3;
+    const int wait = static_cast<int>(elapsed < 26 ? wakeUpTime - elapsed + 28 : wakeUpTime + 3);
     const std::int64_t waitStart = clock_.monotonicMs();
     for (std::int64_t waited = 0; waited < wait * 1000; waited = clock_.monotonicMs() - waitStart) {
-      uploadProgress(static_cast<int>(wait), 0, 0, static_cast<int>(waited / 1000));
+      // Announced first, so that the first progress of the wait is taken for the wait's.
       if (OnWakeWait) OnWakeWait(*this);
+      uploadProgress(wait, 0, 0, static_cast<int>(waited / 1000));
       PumpOnce();
     }
+    uploadProgress(wait, 0, 0, wait);
   }
+  upload_ = {};
   stopped_ = false;
 }
 
@@ -293,9 +340,10 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeU
 
 bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
   TFileS2 image;
+  TFileNav container;
   try {
     std::vector<std::string> lines;
-    TFileNav().LoadProgram(file, lines);
+    container.LoadProgram(file, lines);
     image.ZoneStart = box_boot::kFlashFirst;
     image.ZoneEnd = box_boot::kFlashEnd;
     image.AllocateImage();
@@ -303,6 +351,14 @@ bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
   } catch (const std::exception& e) {
     throw ECommsError(ErrOpenFile + e.what());
   }
+  // Another instrument's program would leave the box without one that runs: refused before
+  // anything is erased.
+  const std::string boxId = std::to_string(box_identity::kId);
+  if (container.Identifier != box_identity::kId &&
+      std::find(container.Compatible.begin(), container.Compatible.end(), boxId) ==
+          container.Compatible.end())
+    throw ECommsError(formatText(ErrNotBoxFirmware, {file, std::int64_t{container.Identifier},
+                                                     std::int64_t{box_identity::kId}}));
   // Whatever happens, the box's link watch and keep-alive come back.
   struct BoxLinkRestore {
     TZelbusUsb& usb;
@@ -346,7 +402,8 @@ void TZelbusComm::WriteBoxFlash(const std::vector<std::uint8_t>& image) {
       if (!written) throw ECommsError(ErrWriteOKA + fmt::format("{:06X}", address));
     }
     done += length;
-    uploadProgress(static_cast<int>(image.size()), 0, 0, static_cast<int>(done));
+    // Measured against what is written: the boot loader's zone is never.
+    uploadProgress(static_cast<int>(writable), 0, 0, static_cast<int>(done));
   }
 }
 

@@ -58,6 +58,13 @@ class SubException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An upload stopped at a safe point on its caller's request, once its clean-up has run: the link
+// back at 9600 baud and the network given its wake-up time.
+class EUploadCancelled : public ECommsError {
+ public:
+  using ECommsError::ECommsError;
+};
+
 // The link engine: the component through which everything talks to the bus. It owns the
 // transport, opens the link and obtains a bus address, keeps the picture of the network,
 // routes every received bus word to the parties interested, and watches the link.
@@ -201,12 +208,25 @@ class TZelbusComm {
 
   // --- firmware upload ---
   // Reprograms the instrument `target` (its address or channel, and identity) from a container
-  // read with LoadProgram, at up to `speed` baud; true when it accepted the final RST. Raises the
-  // failure texts; the network always gets its wake-up time before the procedure returns.
+  // read with LoadProgram, at up to `speed` baud; true when it accepted the final RST. What can
+  // be checked before the bus is touched is (the container's fit, the speed, the wake-up time,
+  // a played network), and raises at once. Raises the failure texts; once the network has been
+  // put to sleep it always gets its wake-up time before the procedure returns. `cancelled` is
+  // asked between frames: once it holds, the upload stops, cleans up and raises
+  // EUploadCancelled.
   bool UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
-                      bool totalUpdate, bool othersSleepable, int wakeUpTime);
+                      bool totalUpdate, bool othersSleepable, int wakeUpTime,
+                      const std::function<bool()>& cancelled = {});
+  // The upload speeds an instrument can take, in baud.
+  static constexpr std::uint32_t kUploadSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+  static constexpr int kMinWakeUpTime = 3;
+  static constexpr int kMaxWakeUpTime = 255;
+  // Raises what an upload on this engine refuses whatever the target: a played network, a speed
+  // no instrument takes, a wake-up time out of range. For a caller that checks before opening.
+  void CheckUploadSettings(std::uint32_t speed, std::optional<int> wakeUpTime) const;
   // Reprograms the USB interface box itself from its firmware container; the box's answer to
-  // the end of the writing. Raises ErrOpenFile, ErrEraseOKA or ErrWriteOKA.
+  // the end of the writing. A container made for another instrument raises ErrNotBoxFirmware
+  // before the box is touched. Raises ErrOpenFile, ErrEraseOKA or ErrWriteOKA.
   bool UpdateBoxFirmware(const std::string& file);
   // The container of the box's own firmware, for an upload aimed at the box.
   std::string BoxFirmwareFile;
@@ -228,6 +248,19 @@ class TZelbusComm {
       "ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !";
   std::string OldBoxWarning = "Ce téléchargement nécessite une Interface USB V2.9 (ou ultérieure).";
   std::string DamagedBootLoader = "\r\n\r\nLe logiciel bootloader du produit est défectueux.";
+  std::string ErrUploadSpeed =
+      "Vitesse de téléchargement %d bauds non prise en charge (9600, 19200, 38400, 57600 ou "
+      "115200)";
+  std::string ErrWakeUpTime = "Temps de réveil de %d s hors limites (de 3 à 255 s)";
+  std::string ErrUploadOnPlayer = "Mise à jour impossible sur un snapshot rejoué";
+  std::string ErrNotBoxFirmware =
+      "Le fichier %s n'est pas un micrologiciel de l'interface USB (identifiant %d au lieu de %d)";
+  std::string UploadCancelledMsg = "Mise à jour interrompue ; liaison revenue à 9600 bauds";
+  std::string CancelledBeforeBusMsg = "Mise à jour interrompue avant d'avoir touché le bus";
+  std::string CancelledRestartedMsg = ", instrument redémarré sur son programme d'avant";
+  std::string CancelledInBootLoaderMsg =
+      ", instrument resté dans son chargeur de démarrage : relancez la mise à jour";
+  std::string CancelledWokenMsg = ", réseau réveillé";
 
   // --- sub-channels ---
   virtual bool GetSch(TZelbusSocket* endpoint, int index);
@@ -308,11 +341,29 @@ class TZelbusComm {
   FrameReplyParser frameParser_;
 
  private:
+  // Where an upload has got to, for its clean-up.
+  struct UploadState {
+    std::function<bool()> cancelled;
+    bool asleep = false;        // the standby went out: the network needs its wake-up time
+    bool inBootLoader = false;  // the target entered its download mode
+    bool written = false;       // a write went out: the target's program is no longer whole
+    std::uint8_t id = 0;
+  };
+
+  // Raises what the upload refuses before it touches the bus.
+  void checkUpload(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
+                   int wakeUpTime);
   // The steps of an upload between the standby and the RST; false when it cannot start.
   bool runUpload(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
-                 bool totalUpdate, bool othersSleepable, int wakeUpTime, bool& cancelled);
-  // Returns the link to 9600 baud and gives the network its wake-up time.
-  void endUpload(std::int64_t startMs, int wakeUpTime, bool waitWakeUp);
+                 bool totalUpdate, bool othersSleepable, int wakeUpTime);
+  // A safe point: raises EUploadCancelled once the caller asks to stop.
+  void uploadSafePoint();
+  // After a cancel: a target whose program is still whole leaves its download mode; the text
+  // that says how the upload was left.
+  std::string leaveCancelledUpload();
+  // Returns the link to 9600 baud and, when it was put to sleep, gives the network its wake-up
+  // time.
+  void endUpload(std::int64_t startMs, int wakeUpTime);
   // An upload message: its reply is complete, of its code, with status 0.
   bool sendUploadMessage(std::uint8_t code, std::uint32_t address, std::uint8_t id,
                          std::span<const std::uint8_t> data = {});
@@ -354,6 +405,7 @@ class TZelbusComm {
   // The endpoints of each channel, in registration order.
   std::array<std::vector<LinkEndpoint*>, 256> byChannel_;
   SubChannelTraffic traffic_;
+  UploadState upload_;
   int receivingChannel_ = -1;  // the channel polled last, whose listeners take the data words
 };
 

@@ -15,6 +15,8 @@ expect_match("${out}" "identifiant : 12\nversion : 2.0\nversion minimale : 1.5\n
 expect_match("${out}" "format : S2 \\(0\\)\n")
 expect_match("${out}" "programme : 25 lignes, 24 enregistrements de données, 384 octets\n")
 expect_match("${out}" "  010000h à 01017Fh : 384 octets\n")
+# The container holds no date: what is shown is the file's.
+expect_match("${out}" "\nfichier modifié le : [0-3][0-9]/[01][0-9]/[0-9][0-9][0-9][0-9] ")
 run(0 fw inspect ${FIRMWARE_DIR}/compass-1.4.ozm)
 expect_match("${out}" "  018000h à 0180FFh : 256 octets\n")
 run(0 fw inspect ${FIRMWARE_DIR}/wind-2.2.ozm)
@@ -49,3 +51,26 @@ expect_match("${err}" "Le format Intel HEX s'arrête à l'adresse 00FFFFh")
 if(EXISTS ${work}/compass.ozm)
   message(FATAL_ERROR "a refused pack left a file")
 endif()
+
+# Versions that are none, and a minimum above the version, are refused before anything is read.
+foreach(case "abc;1.0;Version « abc » incorrecte : deux nombres séparés par un point attendus, ex. 2.0"
+             "2.0;1;Version minimale « 1 » incorrecte : un nombre, un point et un chiffre attendus, ex. 2.0"
+             "2.0;1.10;Version minimale « 1.10 » incorrecte"
+             "2.0;-1.0;Version minimale « -1.0 » incorrecte"
+             "2.0;2.5;Version minimale 2.5 au-dessus de la version 2.0"
+             "2.10;2.9;")
+  list(GET case 0 version)
+  list(GET case 1 minimum)
+  list(GET case 2 error)
+  if(error)
+    run(1 fw pack --id 70 --version ${version} --minversion=${minimum} --format hex --base 0x0400
+        ${work}/image.bin -o ${work}/refused.ozm)
+    expect_match("${err}" "^zelbus : ${error}")
+    if(EXISTS ${work}/refused.ozm)
+      message(FATAL_ERROR "a refused pack left a file")
+    endif()
+  else()
+    run(0 fw pack --id 70 --version ${version} --minversion=${minimum} --format hex --base 0x0400
+        ${work}/image.bin -o ${work}/accepted.ozm)
+  endif()
+endforeach()

@@ -8,6 +8,7 @@
 #include "link/zelbus_comm.h"
 #include "sim/boat_file.h"
 #include "sim/virtual_boat_ports.h"
+#include "support/fake_player.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -30,14 +31,17 @@ ProgramImage program() {
   return image;
 }
 
-// The demo speedo, alone with the master, updated from a container of its own.
-class FirmwareUpload : public testing::Test {
+// The demo speedo, with the master and a wind sensor that sleeps while the speedo is updated,
+// updated from a container of its own.
+class FirmwareUpload : public ::testing::Test {
  protected:
   FirmwareUpload() {
     boat = &ports.add("sim:upload", sim::parseBoat(R"({
       "master": {"identity": {"id": 1, "version": 23, "bufferSize": 64}},
       "instruments": [{"name": "Loch", "channels": [
-        {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]}]
+        {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]},
+        {"name": "Girouette", "channels": [
+        {"channel": 60, "identity": {"id": 52, "version": 21, "bufferSize": 60}, "value": 7}]}]
     })"));
     engine.SetCommPort("sim:upload");
     engine.OpenLink();
@@ -95,8 +99,16 @@ class FirmwareUpload : public testing::Test {
 
 TEST_F(FirmwareUpload, WholeProgram) {
   sim::BootLoader& flash = loader(0);
+  // The last progress of each phase, the writing and the wake-up wait, is its whole.
+  std::pair<int, int> written, waited;
+  engine.OnUploadProgress = [&](TZelbusComm&, int max, int, int, int position) {
+    ++progressEvents;
+    (wakeWaits > 0 ? waited : written) = {position, max};
+  };
   const std::int64_t start = clock.monotonicMs();
   ASSERT_TRUE(upload());
+  EXPECT_EQ(written.first, written.second);
+  EXPECT_EQ(waited.first, waited.second);
   EXPECT_EQ(flash.flash(), expectedFlash());
   EXPECT_TRUE(flash.restarted());
   EXPECT_EQ(flash.requestedBaud(), 115200u);
@@ -162,6 +174,109 @@ TEST_F(FirmwareUpload, IncompatibleFileAndCancelledConfirmation) {
   const std::int64_t start = clock.monotonicMs();
   EXPECT_FALSE(upload(true));
   EXPECT_LT(clock.monotonicMs() - start, 1000) << "no wake-up wait after a cancel";
+}
+
+// What the upload can refuse without the bus is refused at once: the network never put to
+// sleep, no wake-up wait.
+TEST_F(FirmwareUpload, RefusedBeforeTheBusIsTouched) {
+  const sim::BootLoader& flash = loader(0);
+  struct Case {
+    std::uint8_t id;
+    std::uint32_t speed;
+    int wakeUpTime;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{14, 115200, 60, "Fichier incompatible !"},
+        Case{12, 12345, 60,
+             "Vitesse de téléchargement 12345 bauds non prise en charge (9600, "
+             "19200, 38400, 57600 ou 115200)"},
+        Case{12, 0, 60,
+             "Vitesse de téléchargement 0 bauds non prise en charge "
+             "(9600, 19200, 38400, 57600 ou 115200)"},
+        Case{12, 115200, 0, "Temps de réveil de 0 s hors limites (de 3 à 255 s)"},
+        Case{12, 115200, 256, "Temps de réveil de 256 s hors limites (de 3 à 255 s)"}}) {
+    const std::int64_t start = clock.monotonicMs();
+    try {
+      engine.UploadFirmware(FlashSlave{58, {c.id, 18, 60}}, file, c.speed, false, true,
+                            c.wakeUpTime);
+      ADD_FAILURE() << c.error;
+    } catch (const ECommsError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_LT(clock.monotonicMs() - start, 100) << c.error;
+    EXPECT_EQ(wakeWaits, 0) << c.error;
+    EXPECT_TRUE(flash.messages().empty()) << c.error;
+    EXPECT_FALSE(boat->instrument(60)->asleep()) << c.error;
+    EXPECT_FALSE(engine.Stopped());
+  }
+
+  // A played network carries no upload.
+  zelbus::testing::FakePlayer player(clock);
+  TZelbusComm played(clock, dispatcher, ports);
+  played.AttachPlayer(&player);
+  ASSERT_TRUE(played.OpenLink());
+  const std::size_t streams = player.streams.size();
+  try {
+    played.UploadFirmware(FlashSlave{58, {12, 18, 60}}, file, 115200, false, true, 60);
+    ADD_FAILURE() << "an upload on a played network";
+  } catch (const ECommsError& e) {
+    EXPECT_STREQ(e.what(), "Mise à jour impossible sur un snapshot rejoué");
+  }
+  EXPECT_EQ(player.streams.size(), streams);
+}
+
+// The cancel request, asked between frames: the upload stops and cleans up, back at 9600 baud
+// with the network woken; an instrument whose program is still whole restarts on it.
+TEST_F(FirmwareUpload, CancelledUploadCleansUp) {
+  struct Case {
+    const char* when;
+    std::function<bool(const sim::BootLoader&)> cancel;
+    bool busTouched;
+    bool restarted;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"before the bus", [](const sim::BootLoader&) { return true; }, false, false,
+       "Mise à jour interrompue avant d'avoir touché le bus"},
+      {"during the link test",
+       [](const sim::BootLoader& flash) { return !flash.messages().empty(); }, true, true,
+       "Mise à jour interrompue ; liaison revenue à 9600 bauds, instrument redémarré sur son "
+       "programme d'avant, réseau réveillé"},
+      {"between two writes", [](const sim::BootLoader& flash) { return flash.writes() >= 3; }, true,
+       false,
+       "Mise à jour interrompue ; liaison revenue à 9600 bauds, instrument resté dans son "
+       "chargeur de démarrage : relancez la mise à jour, réseau réveillé"}};
+  for (const Case& c : cases) {
+    sim::BootLoader& flash = loader(4);
+    wakeWaits = 0;
+    bool woken = false;
+    engine.OnWakeWait = [&](TZelbusComm&) {
+      ++wakeWaits;
+      woken = !boat->instrument(60)->asleep();
+    };
+    const std::int64_t start = clock.monotonicMs();
+    try {
+      engine.UploadFirmware(FlashSlave{58, {12, 18, 60}}, file, 115200, false, true, 60,
+                            [&] { return c.cancel(flash); });
+      ADD_FAILURE() << c.when;
+    } catch (const EUploadCancelled& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.when;
+    }
+    EXPECT_EQ(engine.serialPort().BaudRate(), 9600u) << c.when;
+    EXPECT_FALSE(engine.Stopped()) << c.when;
+    EXPECT_EQ(flash.restarted(), c.restarted) << c.when;
+    EXPECT_EQ(boat->instrument(58)->downloading(), c.busTouched && !c.restarted) << c.when;
+    if (c.busTouched) {
+      EXPECT_LT(flash.writes(), 6) << c.when << ": stopped at once";
+      EXPECT_GE(clock.monotonicMs() - start, 60'000) << c.when << ": the wake-up time";
+      EXPECT_TRUE(woken) << c.when;
+    } else {
+      EXPECT_TRUE(flash.messages().empty()) << c.when;
+      EXPECT_EQ(wakeWaits, 0) << c.when;
+      EXPECT_FALSE(boat->instrument(60)->asleep()) << c.when;
+    }
+  }
 }
 
 TEST_F(FirmwareUpload, CompatibleTargetsAndTheMinimumVersionComparedAsText) {

@@ -155,16 +155,40 @@ TEST_F(UsbUpload, BoxFirmware) {
   image.Add(kBoxFirst, programBytes(200, "ZELBUS INTERFACE 3.0", 0x10));
   image.Add(0xF0000, Bytes(84, 0xFF));          // two erased pieces
   image.Add(kProtected - 10, Bytes(20, 0x42));  // crosses into the boot loader's zone
+  int lastProgress = 0;
+  int lastMax = 0;
+  engine.OnUploadProgress = [&](TZelbusComm&, int max, int, int, int position) {
+    lastProgress = position;
+    lastMax = max;
+  };
+
+  // Another instrument's container is refused before anything is erased.
+  container(image, 12, "speedo.ozm");
+  try {
+    engine.UpdateBoxFirmware(folder.file("speedo.ozm"));
+    ADD_FAILURE() << "a speedo's firmware in the box";
+  } catch (const ECommsError& e) {
+    EXPECT_EQ(std::string(e.what()), "Le fichier " + folder.file("speedo.ozm") +
+                                         " n'est pas un micrologiciel de l'interface USB "
+                                         "(identifiant 12 au lieu de 45)");
+  }
+  std::uint8_t mode = 0;
+  std::size_t written = 0;
+  runner->call([&] {
+    mode = runner->boxes().front()->mode();
+    written = runner->boxes().front()->flash().size();
+  });
+  EXPECT_NE(mode, sim::UsbBoxModel::kBootLoader);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(lastProgress, 0);
+
   container(image, 45, "box.ozm");
   engine.BoxFirmwareFile = folder.file("box.ozm");
-  int lastProgress = 0;
-  engine.OnUploadProgress = [&](TZelbusComm&, int, int, int, int position) {
-    lastProgress = position;
-  };
 
   const FlashSlave box{engine.DisplayChannel(), {45, 29, 60}};
   ASSERT_TRUE(engine.UploadFirmware(box, TOZMFlashFile{}, 115200, false, true, 60));
   EXPECT_EQ(lastProgress, static_cast<int>(kProtected - kBoxFirst));
+  EXPECT_EQ(lastMax, lastProgress) << "the whole of what is written";
   std::map<std::uint32_t, std::uint8_t> flashed;
   std::uint8_t version = 0;
   runner->call([&] {
