@@ -32,8 +32,13 @@ int FormatOfName(const std::string& path, int current) {
   return current;
 }
 
-TraceReader::TraceReader(std::string name, int format, LineHandler line, std::size_t maxText)
-    : name_(std::move(name)), format_(format), line_(std::move(line)), maxText_(maxText) {
+TraceReader::TraceReader(std::string name, int format, LineHandler line, std::size_t maxText,
+                         TextHandler text)
+    : name_(std::move(name)),
+      format_(format),
+      line_(std::move(line)),
+      text_(std::move(text)),
+      maxText_(maxText) {
   if (format_ == kZipped) inflater_ = std::make_unique<Inflater>();
   if (format_ == kCrypted) unscrambler_ = std::make_unique<Unscrambler>();
 }
@@ -85,7 +90,6 @@ void TraceReader::End() {
     endLine(partialLine_);
     partialLine_.clear();
   }
-  // A text trace opens with the boat's name and the start of the recording.
   if (format_ != kBinary && lineCount_ < 2) notATrace();
 }
 
@@ -97,15 +101,12 @@ void TraceReader::addText(std::string_view text) {
         "d'enregistrement)",
         name_, maxText_ >> 20));
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  if (afterReturn_ && !text.empty()) {
+    afterReturn_ = false;
+    if (text[0] == '\n') start = 1;
+  }
+  for (std::size_t i = start; i < text.size(); ++i) {
     const char c = text[i];
-    if (afterReturn_) {
-      afterReturn_ = false;
-      if (c == '\n') {
-        start = i + 1;
-        continue;
-      }
-    }
     if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') continue;
     if (c != '\r' && c != '\n') notATrace();
     if (partialLine_.empty()) {
@@ -115,27 +116,27 @@ void TraceReader::addText(std::string_view text) {
       endLine(partialLine_);
       partialLine_.clear();
     }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    afterReturn_ = c == '\r' && i + 1 == text.size();
     start = i + 1;
-    afterReturn_ = c == '\r';
   }
   partialLine_.append(text.substr(start));
   if (partialLine_.size() > kMaxLine) notATrace();
+  if (text_) text_(text);
 }
 
 void TraceReader::endLine(std::string_view line) {
   ++lineCount_;
-  if (format_ == kBinary) {
-    line_(line);
-  } else if (lineCount_ == 1) {
+  // A text trace opens with the boat's name and the start of the recording.
+  if (format_ != kBinary && lineCount_ == 2 && !line.starts_with("#0 ")) notATrace();
+  if (!line_) return;
+  if (format_ != kBinary && lineCount_ == 1) {
+    // Handed on once the next line shows a trace.
     header_ = line;
-  } else {
-    if (lineCount_ == 2) {
-      if (!line.starts_with("#0 ")) notATrace();
-      line_(header_);
-      header_.clear();
-    }
-    line_(line);
+    return;
   }
+  if (format_ != kBinary && lineCount_ == 2) line_(header_);
+  line_(line);
 }
 
 void TraceReader::addRecords(std::string_view bytes) {
@@ -188,6 +189,15 @@ std::size_t TraceFile::Size() const {
 
 void TraceFile::ReadLines(int format, const LineHandler& line, std::size_t maxText) {
   TraceReader reader(path_, format, line, maxText);
+  read(reader);
+}
+
+void TraceFile::ReadText(int format, const TextHandler& text) {
+  TraceReader reader(path_, format, {}, kMaxTraceText, text);
+  read(reader);
+}
+
+void TraceFile::read(TraceReader& reader) {
   std::string block(64 * 1024, '\0');
   for (;;) {
     const ssize_t count = ::read(fd_, block.data(), block.size());

@@ -14,6 +14,7 @@ class Inflater;
 class Unscrambler;
 
 using LineHandler = std::function<void(std::string_view line)>;
+using TextHandler = std::function<void(std::string_view text)>;
 
 // Reads a trace file's bytes, given in pieces of any size, as its text lines (Windows-1252,
 // without their line breaks), holding no more than a line and a piece at a time. ".ctb" records
@@ -21,7 +22,10 @@ using LineHandler = std::function<void(std::string_view line)>;
 // for bytes that are not a trace, a damaged file, or a text past what one file may hold.
 class TraceReader {
  public:
-  TraceReader(std::string name, int format, LineHandler line, std::size_t maxText = kMaxTraceText);
+  // `text`, when given, gets the text in pieces as it is read (lines separated by CR LF, CR or
+  // LF), for a reader that keeps it whole; `line` may then be empty.
+  TraceReader(std::string name, int format, LineHandler line, std::size_t maxText = kMaxTraceText,
+              TextHandler text = {});
   ~TraceReader();
   TraceReader(const TraceReader&) = delete;
   TraceReader& operator=(const TraceReader&) = delete;
@@ -40,6 +44,7 @@ class TraceReader {
   std::string name_;
   int format_;
   LineHandler line_;
+  TextHandler text_;
   std::size_t maxText_;
   std::unique_ptr<Inflater> inflater_;
   std::unique_ptr<Unscrambler> unscrambler_;
@@ -64,10 +69,14 @@ class TraceFile {
   // Hands on every line of the file read in `format`; TraceError as TraceReader, or when reading
   // fails.
   void ReadLines(int format, const LineHandler& line, std::size_t maxText = kMaxTraceText);
+  // Hands on the file's text in pieces, checked as ReadLines checks it.
+  void ReadText(int format, const TextHandler& text);
   // The file's size, for reserving memory.
   std::size_t Size() const;
 
  private:
+  void read(TraceReader& reader);
+
   std::string path_;
   int fd_ = -1;
 };

@@ -18,18 +18,6 @@ TraceText::TraceText(std::string text) : text_(std::move(text)) {
   }
 }
 
-void TraceText::Append(std::string_view line) {
-  lines_.push_back(
-      {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size())});
-  text_ += line;
-  text_ += "\r\n";
-}
-
-void TraceText::Reserve(std::size_t textBytes) {
-  text_.reserve(textBytes);
-  lines_.reserve(textBytes / 12);  // about the length of a trace line
-}
-
 std::string_view TraceText::line(std::size_t index) const {
   return std::string_view(text_.data() + lines_[index].start, lines_[index].length);
 }

@@ -14,10 +14,6 @@ class TraceText {
   TraceText() = default;
   explicit TraceText(std::string text);
 
-  // Adds a line at the end, for a trace read a line at a time; `textBytes` is room for the text.
-  void Append(std::string_view line);
-  void Reserve(std::size_t textBytes);
-
   std::size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   std::string_view line(std::size_t index) const;

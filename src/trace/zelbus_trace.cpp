@@ -212,12 +212,12 @@ void TZelbusTrace::LoadFile(const std::string& path) {
   trace::TraceFile file(path);
   FileFormat = trace::FormatOfName(path, FileFormat);
   ViewLines = {};
-  trace::TraceText lines;
+  std::string text;
   // About what each format's text takes against its file.
   const std::size_t growth = FileFormat == kZipped ? 6 : FileFormat == kBinary ? 2 : 1;
-  lines.Reserve(std::min(file.Size() * growth, trace::kMaxTraceText));
-  file.ReadLines(FileFormat, [&lines](std::string_view line) { lines.Append(line); });
-  ViewLines = std::move(lines);
+  text.reserve(std::min(file.Size() * growth, trace::kMaxTraceText));
+  file.ReadText(FileFormat, [&text](std::string_view piece) { text += piece; });
+  ViewLines = trace::TraceText(std::move(text));
 }
 
 void AttachTrace(TZelbusTrace& trace, TZelbusComm& engine,
