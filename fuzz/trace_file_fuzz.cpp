@@ -1,21 +1,30 @@
-// Any bytes read as a ".ctz" or ".ctc" trace, then shown through the filter and searched.
+// Any bytes read as a ".ctz" or ".ctc" trace, in pieces, then shown through the filter and
+// searched.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include "trace/trace_scramble.h"
+#include "trace/trace_reader.h"
 #include "trace/trace_view.h"
-#include "trace/trace_zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::optional<std::string> text =
-      data[0] & 1 ? std::optional<std::string>(zelbus::trace::UnscrambleText(bytes))
-                  : zelbus::trace::InflateText(bytes);
-  if (!text) return 0;
-  const zelbus::trace::TraceText lines(std::move(*text));
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string text;
+  try {
+    // A small bound keeps inflating streams quick.
+    zelbus::trace::TraceReader reader(
+        "fuzz", data[0] & 1 ? zelbus::trace::kCrypted : zelbus::trace::kZipped, {}, 1 << 20,
+        [&text](std::string_view piece) { text += piece; });
+    const std::size_t piece = 1 + data[0] / 8;
+    for (; !bytes.empty(); bytes.remove_prefix(std::min(piece, bytes.size())))
+      reader.Add(bytes.substr(0, piece));
+    reader.End();
+  } catch (const zelbus::trace::TraceError&) {
+    return 0;
+  }
+  const zelbus::trace::TraceText lines(std::move(text));
   zelbus::trace::TraceView view(lines);
   view.SetChecked(data[0], false);
   view.SetChecked(zelbus::trace::TraceView::kTimeStampItem, (data[0] & 2) != 0);

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bitset>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -8,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/link_session.h"
 #include "database/text_1252.h"
+#include "trace/trace_reader.h"
 #include "trace/trace_view.h"
 #include "trace/zelbus_trace.h"
 
@@ -40,8 +44,9 @@ void recordTrace(const TraceOptions& options) {
   trace.OnStop = [&] { stopped = true; };
   AttachTrace(trace, session.engine(),
               [](const std::string& message) { fmt::print(stderr, "zelbus : {}\n", message); });
+  // A folder that cannot take the file is refused here, before anything is recorded.
   trace.SetRecording(true);
-  fmt::print("enregistrement : {}\n", trace.FileName);
+  fmt::print("enregistrement : {} (en cours : {})\n", trace.FileName, trace.PartialFileName());
   runUntilStopped(session, options.run);
   session.engine().CloseLink();
   if (stopped) throw std::runtime_error("enregistrement interrompu");
@@ -54,52 +59,58 @@ void printLine(std::string_view line) {
   fmt::print("{}\n", text1252::toUtf8(line));
 }
 
-void catTrace(const TraceOptions& options) {
-  RealClock clock;
-  TZelbusTrace trace(clock);
-  trace.LoadFile(options.file);
-  for (std::size_t i = 0; i < trace.ViewLines.size(); ++i) printLine(trace.ViewLines.line(i));
+// The lines of a trace file, one at a time: a trace of any size is shown in bounded memory.
+void readLines(const std::string& path, const trace::LineHandler& line) {
+  trace::TraceFile file(path);
+  file.ReadLines(trace::FormatOfName(path, trace::kZipped), line);
 }
 
-// The lines that hold the text, found as the trace window's search finds them.
+void catTrace(const TraceOptions& options) {
+  readLines(options.file, printLine);
+}
+
+// The lines that hold the text, as the trace window's search finds them: a match stays within a
+// line.
 void grepTrace(const TraceOptions& options) {
-  RealClock clock;
-  TZelbusTrace trace(clock);
-  trace.LoadFile(options.file);
-  const trace::TraceView view(trace.ViewLines);
-  const std::string needle = text1252::fromUtf8(options.text);
-  std::size_t shownLine = SIZE_MAX;
+  const std::string text = text1252::fromUtf8(options.text);
+  const std::string needle = options.matchCase ? text : text1252::toUpper(text);
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  std::size_t number = 0;
   std::size_t found = 0;
-  for (auto at = view.FindNext(needle, 0, options.matchCase); at;
-       at = view.FindNext(needle, *at + 1, options.matchCase)) {
-    const std::size_t line = view.VisibleLineAt(*at);
-    if (line == shownLine) continue;
-    shownLine = line;
+  std::string folded;
+  readLines(options.file, [&](std::string_view line) {
+    ++number;
+    if (needle.empty()) return;
+    std::string_view haystack = line;
+    if (!options.matchCase) {
+      folded = text1252::toUpper(line);
+      haystack = folded;
+    }
+    if (std::search(haystack.begin(), haystack.end(), searcher) == haystack.end()) return;
     ++found;
-    fmt::print("{}: {}\n", view.Visible()[line] + 1,
-               text1252::toUtf8(trace.ViewLines.line(view.Visible()[line])));
-  }
+    fmt::print("{}: {}\n", number, text1252::toUtf8(line));
+  });
   if (found == 0) throw std::runtime_error("Texte non trouvé");
 }
 
+// The lines that the trace window's filter lets through with the items of --hide unchecked.
 void showTrace(const TraceOptions& options) {
-  RealClock clock;
-  TZelbusTrace trace(clock);
-  trace.LoadFile(options.file);
-  trace::TraceView view(trace.ViewLines);
+  std::bitset<trace::TraceView::kItemCount> hidden;
   for (const std::string& item : options.hide) {
     if (item == "all") {
-      view.SetAllChecked(false);
+      hidden.set();
       continue;
     }
     const std::optional<std::size_t> index = trace::TraceView::ItemOf(item);
     if (!index || trace::TraceView::ItemName(*index) != item)
       throw std::invalid_argument(
           fmt::format("élément de filtre inconnu : {} (@0100 à @01FF, #T ou all)", item));
-    view.SetChecked(*index, false);
+    hidden.set(*index);
   }
-  view.Refresh();
-  for (const std::uint32_t line : view.Visible()) printLine(trace.ViewLines.line(line));
+  readLines(options.file, [&hidden](std::string_view line) {
+    const std::optional<std::size_t> item = trace::TraceView::ItemOf(line);
+    if (!item || !hidden[*item]) printLine(line);
+  });
 }
 
 }  // namespace
@@ -122,7 +133,7 @@ void addTraceCommand(CLI::App& app) {
   addRunOptions(*record, options->run);
   record->callback([options] { recordTrace(*options); });
 
-  auto* cat = trace->add_subcommand("cat", "Affiche le texte d'une trace .ctz ou .ctc");
+  auto* cat = trace->add_subcommand("cat", "Affiche le texte d'une trace .ctz, .ctc ou .ctb");
   cat->add_option("FILE", options->file, "Fichier de trace")->required();
   cat->callback([options] { catTrace(*options); });
 

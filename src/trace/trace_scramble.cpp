@@ -1,7 +1,5 @@
 #include "trace/trace_scramble.h"
 
-#include <cstdint>
-
 #include "platform/scrambling.h"
 
 namespace zelbus::trace {
@@ -14,47 +12,84 @@ std::uint8_t doubled(std::uint8_t p) {
 }
 }  // namespace
 
-std::string ScrambleText(std::string_view text) {
-  std::string scrambled;
-  scrambled.reserve(text.size());
-  std::uint8_t previous = scrambling::kTraceStart;
+Scrambler::Scrambler() : previous_(scrambling::kTraceStart) {}
+
+void Scrambler::Add(std::string_view text, std::string& file) {
+  file.reserve(file.size() + text.size());
   for (const char c : text) {
     const auto plain = static_cast<std::uint8_t>(c);
-    scrambled += static_cast<char>(plain ^ doubled(previous));
-    previous = plain;
-  }
-  // Written as lines: a zero ends the text, every line break becomes CR LF.
-  std::string file;
-  file.reserve(scrambled.size() + 2);
-  std::size_t i = 0;
-  bool lineOpen = false;
-  for (; i < scrambled.size() && scrambled[i] != '\0'; ++i) {
-    const char c = scrambled[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < scrambled.size() && scrambled[i + 1] == '\n') ++i;
+    const auto scrambled = static_cast<char>(plain ^ doubled(previous_));
+    previous_ = plain;
+    if (ended_) continue;
+    const bool afterReturn = skipLineFeed_;
+    skipLineFeed_ = false;
+    if (scrambled == '\0') {
+      ended_ = true;
+    } else if (scrambled == '\r' || scrambled == '\n') {
+      if (scrambled == '\n' && afterReturn) continue;
       file += "\r\n";
-      lineOpen = false;
+      lineOpen_ = false;
+      skipLineFeed_ = scrambled == '\r';
     } else {
-      file += c;
-      lineOpen = true;
+      file += scrambled;
+      lineOpen_ = true;
     }
   }
-  if (lineOpen) file += "\r\n";
+}
+
+void Scrambler::End(std::string& file) {
+  if (lineOpen_) file += "\r\n";
+  lineOpen_ = false;
+}
+
+Unscrambler::Unscrambler() : previous_(scrambling::kTraceStart) {}
+
+void Unscrambler::unscramble(std::string_view bytes, std::string& text) {
+  for (const char c : bytes) {
+    if (c == '\0') {
+      ended_ = true;
+      return;
+    }
+    const auto plain = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ doubled(previous_));
+    text += static_cast<char>(plain);
+    previous_ = plain;
+  }
+}
+
+void Unscrambler::Add(std::string_view bytes, std::string& text) {
+  if (ended_ || bytes.empty()) return;
+  if (held_ == "\r" && bytes == "\n") {
+    held_ = "\r\n";
+    return;
+  }
+  text.reserve(text.size() + held_.size() + bytes.size());
+  unscramble(held_, text);
+  held_.clear();
+  // The line break written after the last line is the file's, not the text's.
+  const std::size_t keep = bytes.ends_with("\r\n") ? 2 : bytes.ends_with('\r') ? 1 : 0;
+  unscramble(bytes.substr(0, bytes.size() - keep), text);
+  if (!ended_) held_ = bytes.substr(bytes.size() - keep);
+}
+
+void Unscrambler::End(std::string& text) {
+  if (!ended_ && held_ != "\r\n") unscramble(held_, text);
+  held_.clear();
+  ended_ = true;
+}
+
+std::string ScrambleText(std::string_view text) {
+  Scrambler scrambler;
+  std::string file;
+  scrambler.Add(text, file);
+  scrambler.End(file);
   return file;
 }
 
 std::string UnscrambleText(std::string_view bytes) {
-  // The line break written after the last line is the file's, not the text's.
-  if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
+  Unscrambler unscrambler;
   std::string text;
-  text.reserve(bytes.size());
-  std::uint8_t previous = scrambling::kTraceStart;
-  for (const char c : bytes) {
-    if (c == '\0') break;
-    const auto plain = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ doubled(previous));
-    text += static_cast<char>(plain);
-    previous = plain;
-  }
+  unscrambler.Add(bytes, text);
+  unscrambler.End(text);
   return text;
 }
 

@@ -1,27 +1,20 @@
 #include "trace/zelbus_trace.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <ctime>
-#include <system_error>
 
 #include "database/text_1252.h"
 #include "link/zelbus_comm.h"
-#include "platform/atomic_file.h"
-#include "trace/trace_scramble.h"
-#include "trace/trace_zip.h"
+#include "trace/trace_reader.h"
+#include "trace/trace_writer.h"
 
 namespace zelbus {
 
 namespace {
 
-constexpr const char* kExtensions[] = {".ctz", ".ctc", ".ctb"};
 // "#0 Début d'enregistrement : " in Windows-1252, as trace files hold it.
 constexpr const char* kStartLine =
     "#0 D\xE9"
@@ -64,40 +57,6 @@ std::string fileStamp(Clock::WallTime when) {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string readWholeFile(const std::string& path) {
-  const auto fail = [&](int error) {
-    throw TraceError(
-        fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", path, std::strerror(error)));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  std::string bytes;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(fd, block, sizeof block);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      fail(error);
-    }
-    bytes.append(block, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-std::string upperExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return text1252::toUpper(path.substr(dot));
-}
-
 }  // namespace
 
 TZelbusTrace::TZelbusTrace(Clock& clock) : clock_(clock) {}
@@ -114,73 +73,85 @@ void TZelbusTrace::SetFolder(std::string folder) {
   folder_ = std::move(folder);
 }
 
+std::string TZelbusTrace::PartialFileName() const {
+  return file_ ? file_->PartialPath() : std::string();
+}
+
 void TZelbusTrace::addLine(std::string_view line) {
-  if (hasLines_) lines_ += "\r\n";
-  lines_ += line;
+  // Binary records hold the words alone: no header, time stamps or marks.
+  if (recordFormat_ == kBinary) return;
+  if (hasLines_) file_->Add("\r\n");
+  file_->Add(line);
   hasLines_ = true;
 }
 
 void TZelbusTrace::appendToLastLine(std::string_view text) {
-  lines_ += text;
+  file_->Add(text);
   hasLines_ = true;
 }
 
 void TZelbusTrace::startFile() {
-  lines_.clear();
+  const Clock::WallTime start = clock_.wallNow();
+  file_ = std::make_unique<trace::TraceFileWriter>(folder_, fileStamp(start), recordFormat_);
+  StartTime = start;
+  FileName = file_->Path();
   hasLines_ = false;
   addLine(text1252::fromUtf8(Header));
-  StartTime = clock_.wallNow();
-  FileName = folder_ + fileStamp(StartTime) +
-             kExtensions[FileFormat == kCrypted  ? 1
-                         : FileFormat == kBinary ? 2
-                                                 : 0];
   addLine(kStartLine + dateTimeText(StartTime));
+  // Readable from the start.
+  file_->Flush();
+  lastFlush_ = start;
 }
 
 void TZelbusTrace::SetRecording(bool on) {
   if (on == recording_) return;
   if (on) {
-    startFile();
+    recordFormat_ = FileFormat == kCrypted || FileFormat == kBinary ? FileFormat : kZipped;
     pendingRecord_.fill(0);
     pendingCount_ = 0;
     LastStamp = {};
+    try {
+      startFile();
+    } catch (const TraceError&) {
+      file_.reset();
+      throw;
+    }
     recording_ = true;
   } else {
     recording_ = false;
-    Save();
+    save();
   }
 }
 
-void TZelbusTrace::writeFile(const std::string& path, const std::string& bytes) {
-  try {
-    AtomicFile file(path);
-    file.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    file.Commit();
-  } catch (const std::system_error& e) {
-    throw TraceError(fmt::format("Impossible de créer le fichier \"{}\". {}", path,
-                                 std::strerror(e.code().value())));
-  }
-}
-
-void TZelbusTrace::Save() {
-  std::string bytes;
-  if (FileFormat == kBinary) {
-    bytes.swap(binaryRecords_);
-  } else {
-    std::string text;
-    text.swap(lines_);
-    if (hasLines_) text += "\r\n";
-    bytes = FileFormat == kCrypted ? trace::ScrambleText(text) : trace::DeflateText(text);
-  }
-  lines_.clear();
+void TZelbusTrace::save() {
+  const std::unique_ptr<trace::TraceFileWriter> file = std::move(file_);
+  if (hasLines_) file->Add("\r\n");
   hasLines_ = false;
-  writeFile(FileName, bytes);
+  file->Finish();
+}
+
+template <typename Write>
+void TZelbusTrace::writing(Write write) {
+  try {
+    write();
+  } catch (const TraceError&) {
+    recording_ = false;
+    file_.reset();
+    if (OnStop) OnStop();
+    throw;
+  }
+}
+
+void TZelbusTrace::flushEverySecond(Clock::WallTime now) {
+  if (now - lastFlush_ < std::chrono::seconds(1) && now >= lastFlush_) return;
+  file_->Flush();
+  lastFlush_ = now;
 }
 
 void TZelbusTrace::recordWord(std::uint16_t word, Clock::WallTime now) {
   const auto low = static_cast<std::uint8_t>(word & 0xFF);
   const bool command = word >= 0x100;
-  if (FileFormat == kBinary) {
+  if (recordFormat_ == kBinary) {
     const int index = pendingCount_;
     if (command)
       pendingRecord_[8] |= static_cast<std::uint8_t>(0x80 >> index);
@@ -189,7 +160,8 @@ void TZelbusTrace::recordWord(std::uint16_t word, Clock::WallTime now) {
     pendingRecord_[static_cast<std::size_t>(index)] =
         index == 0 ? low : static_cast<std::uint8_t>(pendingRecord_[index - 1] ^ low);
     if (++pendingCount_ == 8) {
-      binaryRecords_.append(reinterpret_cast<const char*>(pendingRecord_.data()), kRecordSize);
+      file_->Add(
+          std::string_view(reinterpret_cast<const char*>(pendingRecord_.data()), kRecordSize));
       pendingCount_ = 0;
       pendingRecord_[8] = 0;
     }
@@ -211,19 +183,16 @@ void TZelbusTrace::recordWord(std::uint16_t word, Clock::WallTime now) {
 void TZelbusTrace::LogData(std::uint16_t word) {
   if (!recording_) return;
   const Clock::WallTime now = clock_.wallNow();
-  if (now - StartTime > std::chrono::hours(1)) {
-    try {
-      Save();
-    } catch (const TraceError&) {
-      recording_ = false;
-      if (OnStop) OnStop();
-      throw;
+  writing([&] {
+    if (now - StartTime > std::chrono::hours(1)) {
+      save();
+      startFile();
+      LastStamp = now;
+      addLine("#T " + stampText(now));
     }
-    startFile();
-    LastStamp = now;
-    addLine("#T " + stampText(now));
-  }
-  recordWord(word, now);
+    recordWord(word, now);
+    flushEverySecond(now);
+  });
 }
 
 void TZelbusTrace::LogError(std::uint16_t, std::uint16_t data) {
@@ -232,39 +201,40 @@ void TZelbusTrace::LogError(std::uint16_t, std::uint16_t data) {
 
 void TZelbusTrace::AddMark(int number) {
   if (!recording_ || number <= 0) return;
-  addLine(fmt::format("#{} {}", number, dateTimeText(clock_.wallNow())));
+  const Clock::WallTime now = clock_.wallNow();
+  writing([&] {
+    addLine(fmt::format("#{} {}", number, dateTimeText(now)));
+    flushEverySecond(now);
+  });
 }
 
 void TZelbusTrace::LoadFile(const std::string& path) {
-  const std::string bytes = readWholeFile(path);
-  const std::string extension = upperExtension(path);
-  if (extension == ".CTZ") FileFormat = kZipped;
-  if (extension == ".CTC") FileFormat = kCrypted;
-  if (extension == ".CTB") FileFormat = kBinary;
-  switch (FileFormat) {
-    case kZipped: {
-      ViewLines = {};
-      std::optional<std::string> text = trace::InflateText(bytes);
-      if (!text) throw TraceError(fmt::format("Fichier de trace endommagé : \"{}\"", path));
-      ViewLines = trace::TraceText(std::move(*text));
-      break;
-    }
-    case kCrypted: ViewLines = trace::TraceText(trace::UnscrambleText(bytes)); break;
-    default: ViewLines = {}; break;
-  }
+  trace::TraceFile file(path);
+  FileFormat = trace::FormatOfName(path, FileFormat);
+  ViewLines = {};
+  std::string text;
+  // About what each format's text takes against its file.
+  const std::size_t growth = FileFormat == kZipped ? 6 : FileFormat == kBinary ? 2 : 1;
+  text.reserve(std::min(file.Size() * growth, trace::kMaxTraceText));
+  file.ReadText(FileFormat, [&text](std::string_view piece) { text += piece; });
+  ViewLines = trace::TraceText(std::move(text));
 }
 
 void AttachTrace(TZelbusTrace& trace, TZelbusComm& engine,
                  std::function<void(const std::string& message)> report) {
-  engine.OnLogData = [&trace, report = std::move(report)](TZelbusComm&, std::uint16_t word) {
+  engine.OnLogData = [&trace, report](TZelbusComm&, std::uint16_t word) {
     try {
       trace.LogData(word);
     } catch (const TraceError& e) {
       if (report) report(e.what());
     }
   };
-  engine.OnError = [&trace](TZelbusComm&, std::uint16_t channel, std::uint16_t data) {
-    trace.LogError(channel, data);
+  engine.OnError = [&trace, report](TZelbusComm&, std::uint16_t channel, std::uint16_t data) {
+    try {
+      trace.LogError(channel, data);
+    } catch (const TraceError& e) {
+      if (report) report(e.what());
+    }
   };
 }
 

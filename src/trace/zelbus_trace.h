@@ -3,30 +3,35 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/clock.h"
+#include "trace/trace_format.h"
 #include "trace/trace_text.h"
 
 namespace zelbus {
 
 class TZelbusComm;
+namespace trace {
+class TraceFileWriter;
+}
 
-// A trace file that cannot be written or read, with the system's reason.
-class TraceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using trace::TraceError;
 
 // Records the raw traffic of the bus into trace files and loads trace files back for viewing.
 // Text traces hold a line per command word with its data bytes, time stamps and marks; binary
-// traces pack the words into records. A new file starts every hour of a recording.
+// traces pack the words into records. A new file starts every hour of a recording. The file is
+// written as the words come, flushed every second under a partial name that the readers take,
+// so that a recording cut short keeps all but its last second (see trace::TraceFileWriter).
 class TZelbusTrace {
  public:
-  enum Format : int { kZipped = 0, kCrypted = 1, kBinary = 2 };
-  static constexpr std::size_t kRecordSize = 36;
+  enum Format : int {
+    kZipped = trace::kZipped,
+    kCrypted = trace::kCrypted,
+    kBinary = trace::kBinary
+  };
+  static constexpr std::size_t kRecordSize = trace::kRecordSize;
 
   explicit TZelbusTrace(Clock& clock);
   // Stops recording, writing the file; a failure then has nobody left to hear it.
@@ -34,26 +39,28 @@ class TZelbusTrace {
   TZelbusTrace(const TZelbusTrace&) = delete;
   TZelbusTrace& operator=(const TZelbusTrace&) = delete;
 
-  // Starts or stops; stopping writes the file (TraceError when it cannot).
+  // Starts or stops. Starting creates the file, so that a folder that cannot take it is refused
+  // at once; stopping completes it. TraceError when either cannot be done.
   void SetRecording(bool on);
   bool Recording() const { return recording_; }
-  // Every received bus word below 0x200; rotates the file after an hour (TraceError, Recording
-  // false and OnStop when the file cannot be written).
+  // Every received bus word below 0x200; rotates the file after an hour. A file that cannot be
+  // written stops the recording: TraceError, Recording false and OnStop.
   void LogData(std::uint16_t word);
   // A failed poll: mark ErrorMarkBase + data when MarkErrors is set.
   void LogError(std::uint16_t channel, std::uint16_t data);
   void AddMark(int number);
-  // Writes the current file and empties what it held.
-  void Save();
   // Reads a trace file into ViewLines; the extension chooses the format (.ctz, .ctc, .ctb),
-  // another keeps the current one.
+  // another keeps the current one. A file that cannot be opened leaves ViewLines as it was; one
+  // that is not a trace, is damaged or holds more than an hour can leaves it empty.
   void LoadFile(const std::string& path);
   void SetFolder(std::string folder);
   const std::string& Folder() const { return folder_; }
+  std::string PartialFileName() const;
 
   int FileFormat = kZipped;
   // The first line of every file: the boat's name, UTF-8.
   std::string Header;
+  // The file being recorded, by its final name; PartialFileName() until it is complete.
   std::string FileName;
   Clock::WallTime StartTime{};
   Clock::WallTime LastStamp{};
@@ -66,18 +73,23 @@ class TZelbusTrace {
 
  private:
   void startFile();
+  // Ends the file being written and gives it its final name.
+  void save();
+  // Runs a write of the file; a failure stops the recording.
+  template <typename Write>
+  void writing(Write write);
+  void flushEverySecond(Clock::WallTime now);
   void addLine(std::string_view line);
   void appendToLastLine(std::string_view text);
   void recordWord(std::uint16_t word, Clock::WallTime now);
-  void writeFile(const std::string& path, const std::string& bytes);
 
   Clock& clock_;
   bool recording_ = false;
   std::string folder_ = "./";
-  // The text of the file being recorded: its lines separated by CR LF, the last one open.
-  std::string lines_;
-  bool hasLines_ = false;
-  std::string binaryRecords_;
+  std::unique_ptr<trace::TraceFileWriter> file_;
+  int recordFormat_ = kZipped;  // FileFormat when the recording started
+  Clock::WallTime lastFlush_{};
+  bool hasLines_ = false;  // the text has a line, which the next one follows after CR LF
   std::array<std::uint8_t, kRecordSize> pendingRecord_{};
   int pendingCount_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "trace/zelbus_trace.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -8,10 +9,13 @@
 #include "platform/dispatcher.h"
 #include "platform/virtual_clock.h"
 #include "sim/virtual_boat_ports.h"
+#include "support/error_of.h"
 #include "support/local_time.h"
 #include "support/temp_folder.h"
+#include "trace/trace_reader.h"
 #include "trace/trace_scramble.h"
 #include "trace/trace_view.h"
+#include "trace/trace_zip.h"
 
 namespace zelbus {
 namespace {
@@ -85,11 +89,13 @@ TEST_F(TraceTest, BinaryRecordsChainTheirBytesAndCarryTheRestToTheNextFile) {
   std::vector<std::uint8_t> expected = {0x01, 0x03, 0x00, 0x04, 0x01, 0x07, 0x00, 0x08, 0x91};
   expected.resize(TZelbusTrace::kRecordSize, 0);
   EXPECT_EQ(readBytes(path), expected) << "the 3 words of the last record are not written";
-  EXPECT_TRUE(load(path).empty());
+  EXPECT_EQ(load(path), (std::vector<std::string>{"@0101 0203", "@0104 050607", "@0108 "}))
+      << "shown as the text formats show the same words";
 
   // An hour later the file turns: the pending words go on into the next file.
   trace.SetRecording(true);
   for (std::uint16_t word : {0x101, 0x102, 0x103}) trace.LogData(word);
+  trace.AddMark(1);
   const std::string first = trace.FileName;
   clock.sleepMs(3'600'001);
   for (std::uint16_t word : {0x104, 0x105, 0x106, 0x107, 0x108}) trace.LogData(word);
@@ -126,7 +132,7 @@ TEST_F(TraceTest, ExtensionChoosesTheFormatAndOtherExtensionsKeepIt) {
   EXPECT_EQ(trace.FileFormat, TZelbusTrace::kZipped);
   EXPECT_EQ(load(renamed).size(), 4u) << "read as .ctz, the current format";
   trace.FileFormat = TZelbusTrace::kCrypted;
-  EXPECT_NE(load(renamed).size(), 4u) << "read as .ctc it is something else";
+  EXPECT_THROW(load(renamed), TraceError) << "read as .ctc it is no trace";
 }
 
 TEST_F(TraceTest, RotationAfterAnHourAndItsFailure) {
@@ -173,11 +179,163 @@ TEST_F(TraceTest, UnreadableAndDamagedFiles) {
   test::writeBytes(folder.file("damaged.ctz"), bytes);
   EXPECT_THROW(trace.LoadFile(folder.file("damaged.ctz")), TraceError);
   EXPECT_TRUE(trace.ViewLines.empty());
+}
 
-  trace.SetFolder(folder.file("absent"));
+TEST_F(TraceTest, AFolderThatCannotTakeTheFileIsRefusedBeforeRecording) {
+  test::writeBytes(folder.file("file"), {1});
+  for (const std::string name : {"absent", "file"}) {
+    trace.SetFolder(folder.file(name));
+    const std::string error = test::errorOf([&] { trace.SetRecording(true); });
+    EXPECT_EQ(error.find("Impossible de créer une trace dans le dossier \"" + folder.file(name) +
+                         "/\". "),
+              0u)
+        << error;
+    EXPECT_FALSE(trace.Recording());
+  }
+  EXPECT_EQ(folder.names().size(), 1u) << "nothing left behind";
+}
+
+TEST_F(TraceTest, AnInterruptedRecordingKeepsAllButItsLastSecond) {
+  const struct {
+    int format;
+    const char* partial;
+    std::vector<std::string> lastLines;
+  } cases[] = {
+      {TZelbusTrace::kZipped,
+       "2009_03_15_14_05_09.partiel.ctz",
+       {"@0117 0102", "#T 15/03 14:05:10.220", "@0118 "}},
+      {TZelbusTrace::kCrypted,
+       "2009_03_15_14_05_10.partiel.ctc",
+       {"@0117 0102", "#T 15/03 14:05:11.520", "@0118 "}},
+      // Whole records only: the ninth word waits for its record.
+      {TZelbusTrace::kBinary,
+       "2009_03_15_14_05_11.partiel.ctb",
+       {"@0115 0A3F", "@0116 00", "@0117 0102"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.partial);
+    trace.FileFormat = c.format;
+    trace.SetRecording(true);
+    EXPECT_EQ(trace.PartialFileName(), folder.file(c.partial));
+    for (std::uint16_t word : {0x115, 0x0A, 0x3F, 0x116, 0x00, 0x117, 0x01, 0x02})
+      trace.LogData(word);
+    clock.sleepMs(1100);
+    trace.LogData(0x118);  // a second on: what came before is in the file
+    clock.sleepMs(200);
+    trace.LogData(0x119);  // within the second: not yet
+    TZelbusTrace reader(clock);
+    reader.LoadFile(folder.file(c.partial));
+    const std::vector<std::string> lines = linesOf(reader.ViewLines);
+    ASSERT_GE(lines.size(), c.lastLines.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), c.lastLines);
+    EXPECT_FALSE(std::filesystem::exists(trace.FileName));
+    trace.SetRecording(false);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(c.partial)));
+    EXPECT_EQ(load(trace.FileName).back(),
+              c.format == TZelbusTrace::kBinary ? "@0117 0102" : "@0119 ");
+  }
+}
+
+TEST_F(TraceTest, RecordingsOfTheSameSecondTakeNamesOfTheirOwn) {
+  TZelbusTrace other(clock);
+  other.SetFolder(folder.path().string());
   trace.SetRecording(true);
-  EXPECT_THROW(trace.SetRecording(false), TraceError);
-  EXPECT_EQ(folder.names().size(), 2u) << "nothing half-written";
+  other.SetRecording(true);
+  trace.LogData(0x115);
+  other.LogData(0x116);
+  trace.SetRecording(false);
+  other.SetRecording(false);
+  EXPECT_EQ(trace.FileName, folder.file("2009_03_15_14_05_09.ctz"));
+  EXPECT_EQ(other.FileName, folder.file("2009_03_15_14_05_09-2.ctz"));
+  EXPECT_EQ(load(trace.FileName).back(), "@0115 ");
+  EXPECT_EQ(load(other.FileName).back(), "@0116 ");
+  other.SetRecording(true);  // the names of finished files stay taken too
+  EXPECT_EQ(other.FileName, folder.file("2009_03_15_14_05_09-3.ctz"));
+}
+
+TEST_F(TraceTest, WhatIsNotATraceIsRefused) {
+  std::string random(4000, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  const auto zipped = [](std::string_view text) {
+    trace::Deflater deflater;
+    std::string bytes;
+    deflater.Add(text, bytes);
+    deflater.Finish(bytes);
+    return bytes;
+  };
+  const std::string whole = zipped(
+      "Bateau\r\n#0 D\xE9"
+      "but d'enregistrement : 15/03/09 14:05:09\r\n");
+  constexpr const char* kNotATrace = "n'est pas une trace zelbus";
+  constexpr const char* kDamaged = "Fichier de trace endommagé";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"random.ctz", random, kNotATrace},
+      {"random.ctc", random, kNotATrace},
+      {"random.ctb", random, kNotATrace},
+      {"empty.ctz", "", kNotATrace},
+      {"empty.ctc", "", kNotATrace},
+      {"header_only.ctc", trace::ScrambleText("Bateau\r\n"), kNotATrace},
+      {"zeros.ctz", zipped(std::string(100000, '\0')), kNotATrace},
+      {"no_start_line.ctz", zipped("Bateau\r\n@0115 0A3F\r\n"), kNotATrace},
+      {"cut_record.ctb", std::string(40, '\0'), kNotATrace},
+      {"cut.ctz", whole.substr(0, whole.size() / 2), kDamaged},
+      {"trailing.ctz", whole + "xx", kDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeBytes(folder.file(c.name),
+                     std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    const std::string error = test::errorOf([&] { trace.LoadFile(folder.file(c.name)); });
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(folder.file(c.name)), std::string::npos) << error;
+    EXPECT_TRUE(trace.ViewLines.empty());
+  }
+  test::writeBytes(folder.file("empty.ctb"), {});
+  EXPECT_TRUE(load(folder.file("empty.ctb")).empty()) << "a recording of fewer than 8 words";
+}
+
+// A file that inflates past what an hour of the busiest bus makes is refused once the text
+// passes that size, read a line at a time: never held whole.
+TEST(TraceReaderTest, TextPastAnHourIsRefused) {
+  std::string lines =
+      "Bateau\r\n#0 D\xE9"
+      "but d'enregistrement : 15/03/09 14:05:09\r\n";
+  while (lines.size() < (1 << 20)) lines += "@0115 0A3F\r\n";
+  // Blocks that each start afresh compress to the same bytes: the stream is built by copies.
+  z_stream stream{};
+  ASSERT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  std::string block(lines.size(), '\0');
+  std::string bytes;
+  for (int i = 0; i < 2; ++i) {
+    stream.next_in = reinterpret_cast<Bytef*>(lines.data());
+    stream.avail_in = static_cast<uInt>(lines.size());
+    stream.next_out = reinterpret_cast<Bytef*>(block.data());
+    stream.avail_out = static_cast<uInt>(block.size());
+    ASSERT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    const std::string made(block.data(), block.size() - stream.avail_out);
+    if (i == 0) bytes = made;
+    for (std::size_t copies = 0; i == 1 && copies < 600; ++copies) bytes += made;
+  }
+  deflateEnd(&stream);
+  ASSERT_LT(bytes.size(), 2u << 20);
+
+  std::size_t text = 0;
+  const std::string error = test::errorOf([&] {
+    trace::TraceReader reader("bombe.ctz", trace::kZipped,
+                              [&text](std::string_view line) { text += line.size() + 2; });
+    reader.Add(bytes);
+    reader.End();
+  });
+  EXPECT_EQ(error,
+            "Fichier de trace trop grand : \"bombe.ctz\" (plus de 512 Mo de texte, davantage "
+            "qu'une heure d'enregistrement)");
+  EXPECT_LE(text, trace::kMaxTraceText);
+  EXPECT_GT(text, trace::kMaxTraceText - (2 << 20));
 }
 
 TEST(TraceViewTest, FilterKeysAndSearch) {
