@@ -124,23 +124,8 @@ class Evaluation {
     if (evaluationDepth >= TCalcul::kMaxDepth)
       return failed("Overflow formula depth limit (set max. " + std::to_string(TCalcul::kMaxDepth) +
                     ")");
-    const DepthLevel level;
     const Node& node = tree_.nodes[static_cast<std::size_t>(index)];
-    Value value = evaluateNode(node);
-    // The innermost node that failed gives the failure's place.
-    if (calcul_.Error && calcul_.ErrorPos == 0) calcul_.ErrorPos = static_cast<int>(node.at) + 1;
-    return value;
-  }
-
- private:
-  struct DepthLevel {
-    DepthLevel() { ++evaluationDepth; }
-    ~DepthLevel() { --evaluationDepth; }
-    DepthLevel(const DepthLevel&) = delete;
-    DepthLevel& operator=(const DepthLevel&) = delete;
-  };
-
-  Value evaluateNode(const Node& node) {
+    const NodeLevel level(calcul_, node);
     switch (node.op) {
       case Op::kNumber:
       case Op::kText: return {node.text, tree_.literalKind};
@@ -234,6 +219,26 @@ class Evaluation {
     }
     return {{}, tree_.literalKind};
   }
+
+ private:
+  // One level of the evaluation while a node is evaluated. On leaving it, a failure that no node
+  // below has placed is placed at this node: the innermost node that failed gives its place.
+  class NodeLevel {
+   public:
+    NodeLevel(TCalcul& calcul, const Node& node) : calcul_(calcul), node_(node) {
+      ++evaluationDepth;
+    }
+    ~NodeLevel() {
+      --evaluationDepth;
+      if (calcul_.Error && calcul_.ErrorPos == 0) calcul_.ErrorPos = static_cast<int>(node_.at) + 1;
+    }
+    NodeLevel(const NodeLevel&) = delete;
+    NodeLevel& operator=(const NodeLevel&) = delete;
+
+   private:
+    TCalcul& calcul_;
+    const Node& node_;
+  };
 
   Value failed(std::string_view text) {
     calcul_.fail(text);
@@ -758,19 +763,21 @@ std::string TCalcul::NumberToText(long double x) {
         std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x)).ptr;
     return std::string(digits, end);
   }
-  std::string text(128, '\0');
-  const auto fixed = [&text, x] {
-    return std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, 12);
+  const auto fixed = [x](char* first, char* last) {
+    return std::to_chars(first, last, x, std::chars_format::fixed, 12);
   };
-  std::to_chars_result written = fixed();
-  if (written.ec != std::errc()) {
+  std::string text;
+  char buffer[128];
+  if (const auto [end, error] = fixed(buffer, buffer + sizeof buffer); error == std::errc()) {
+    text.assign(buffer, end);
+  } else {
     // Beyond about 1e115 the digits need more room: up to the largest long double's integer
     // digits, a sign, a point and the decimals.
     text.resize(std::numeric_limits<long double>::max_exponent10 + 16);
-    written = fixed();
+    const auto written = fixed(text.data(), text.data() + text.size());
     if (written.ec != std::errc()) return "0";
+    text.resize(static_cast<std::size_t>(written.ptr - text.data()));
   }
-  text.resize(static_cast<std::size_t>(written.ptr - text.data()));
   const std::size_t point = text.find('.');
   if (point != std::string::npos) {
     std::size_t last = text.find_last_not_of('0');
