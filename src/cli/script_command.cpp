@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -8,9 +9,11 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/interrupt_flag.h"
 #include "database/db_spy.h"
 #include "database/language.h"
 #include "database/text_1252.h"
+#include "formula/interpreter.h"
 #include "platform/clock.h"
 
 namespace zelbus::cli {
@@ -27,29 +30,48 @@ struct ScriptOptions {
 };
 
 std::string readScript(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw std::runtime_error(
+        fmt::format("Impossible d'ouvrir le fichier \"{}\" : c'est un dossier.", path));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(fmt::format("Impossible d'ouvrir le fichier \"{}\".", path));
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error(fmt::format("Erreur à la lecture du fichier : {}", path));
   return text1252::fromUtf8(text.str());
 }
 
-void failed(const TDBSpy& spy) {
+// The error of a script, at its line and column.
+[[noreturn]] void failAt(const std::string& script, int position, const std::string& message) {
+  const TextPlace place = PlaceOf(script, position);
+  throw std::runtime_error(
+      fmt::format("erreur ligne {}, colonne {} : {}", place.line, place.column, message));
+}
+
+// A script that failed, or whose last statements never ran because the script ends without END.
+void checkRun(const TDBSpy& spy, const std::string& script) {
   const TDBSpy::Conversion& conversion = spy.LastConversion();
-  throw std::runtime_error(fmt::format("erreur à la position {} : {}", conversion.ErrorPos,
-                                       text1252::toUtf8(conversion.ErrorText)));
+  if (!conversion.ErrorText.empty())
+    failAt(script, conversion.Engine->FailurePos, text1252::toUtf8(conversion.ErrorText));
+  if (conversion.Engine && conversion.Engine->UnrunPos > 0)
+    failAt(script, conversion.Engine->UnrunPos,
+           "instructions non exécutées : le script se termine sans END.");
 }
 
 void runScript(const ScriptOptions& options) {
   if (options.raw.has_value() == options.real.has_value())
     throw std::invalid_argument("indiquer --raw ou --real");
   RealClock clock;
-  const ConversionContext context{clock, options.units, options.language};
+  InterruptFlag interrupt;
+  const ConversionContext context{clock, options.units, options.language,
+                                  [&interrupt] { return interrupt.raised(); }};
   TDBSpy spy;
   spy.Length = options.spy32 ? 2 : 1;
   if (options.raw) {
     spy.RawToDisp = readScript(options.file);
-    if (!spy.RawToReal(static_cast<std::uint32_t>(*options.raw), context)) failed(spy);
+    spy.RawToReal(static_cast<std::uint32_t>(*options.raw), context);
+    checkRun(spy, spy.RawToDisp);
     const TDBSpy::Conversion& conversion = spy.LastConversion();
     fmt::print("s = {}\n", text1252::toUtf8(conversion.DisplayText));
     fmt::print("r = {}\n", conversion::RealText(conversion.RealValue));
@@ -57,7 +79,7 @@ void runScript(const ScriptOptions& options) {
   } else {
     spy.DispToRaw = readScript(options.file);
     const std::uint32_t raw = spy.RealToRaw(*options.real, context);
-    if (!spy.LastConversion().ErrorText.empty()) failed(spy);
+    checkRun(spy, spy.DispToRaw);
     fmt::print("x = {}\n", raw);
   }
 }

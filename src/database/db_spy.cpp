@@ -52,8 +52,9 @@ bool TDBSpy::RawToReal(std::uint32_t raw, const ConversionContext& context) {
   Conversion& conversion = MutableConversion();
   conversion.RawValue = raw;
   conversion.RawText = fmt::format("{:0{}X}h", raw, Length == 2 ? 8 : 4);
-  const bool ran = formulas.Run(RawToDisp, conversion::RawToDispVariables(
-                                               static_cast<std::int32_t>(raw), context, noValue()));
+  const bool ran = formulas.Run(
+      RawToDisp, conversion::RawToDispVariables(static_cast<std::int32_t>(raw), context, noValue()),
+      context.cancelled);
   conversion.ErrorText = formulas.ErrorText;
   conversion.ErrorPos = formulas.ErrorPos;
   if (!ran) {
@@ -76,8 +77,8 @@ bool TDBSpy::RawToReal(std::uint32_t raw, const ConversionContext& context) {
 std::uint32_t TDBSpy::RealToRaw(long double real, const ConversionContext& context) {
   FormulaEngine& formulas = engine(context.clock);
   Conversion& conversion = MutableConversion();
-  const bool ran =
-      formulas.Run(DispToRaw, conversion::DispToRawVariables(real, context, noValue()));
+  const bool ran = formulas.Run(DispToRaw, conversion::DispToRawVariables(real, context, noValue()),
+                                context.cancelled);
   conversion.ErrorText = formulas.ErrorText;
   conversion.ErrorPos = formulas.ErrorPos;
   if (!ran) return noValue();

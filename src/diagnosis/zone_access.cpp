@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "database/text_1252.h"
+#include "formula/interpreter.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
 #include "platform/text_format.h"
@@ -37,6 +39,14 @@ class EndpointMemory final : public ZoneMemory {
  private:
   std::unique_ptr<TZelbusSocket> endpoint_;
 };
+
+// The script's message on one line, in UTF-8 as the texts of the conversion errors.
+std::string oneLine(const std::string& message) {
+  std::string line;
+  for (const char c : text1252::toUtf8(message))
+    if (c != '\r') line.push_back(c == '\n' ? ' ' : c);
+  return line;
+}
 
 int wordCount(const TDBSpy& zone) {
   return zone.Length > 0 ? zone.Length : 0;
@@ -112,6 +122,14 @@ std::uint32_t WriteZoneValue(ZoneMemoryOpener& opener, const TDBInstrument& inst
   const std::optional<long double> real = conversion::ReadReal(text);
   if (!real) throw ConversionError(formatText(ConversionError::kNotReal, {std::string(text)}));
   const std::uint32_t raw = zone.RealToRaw(*real, context);
+  // A failed script leaves the zone's "no value" raw, which is no value the user asked for.
+  const TDBSpy::Conversion& conversion = zone.LastConversion();
+  if (!conversion.ErrorText.empty()) {
+    const TextPlace place = PlaceOf(zone.DispToRaw, conversion.Engine->FailurePos);
+    throw ConversionError(formatText(ConversionError::kNoRawValue,
+                                     {std::string(text), oneLine(conversion.ErrorText),
+                                      std::int64_t{place.line}, std::int64_t{place.column}}));
+  }
   {
     const std::unique_ptr<ZoneMemory> memory = opener.Open(instrument);
     WriteZoneRaw(*memory, zone, raw, ZoneWriteOrder::kHighFirst);

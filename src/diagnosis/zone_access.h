@@ -94,8 +94,10 @@ std::optional<std::string> ZoneEditText(TDBSpy& zone, const ConversionContext& c
 
 // Ends an edit: the text read as a real ("." as the decimal separator; ConversionError
 // "'%s' n'est pas une valeur en virgule flottante correcte" otherwise, and nothing is
-// written), converted to raw, written high word first, and converted back to display.
-// Returns the raw value written. Raises as ZoneMemory does.
+// written), converted to raw, written high word first, and converted back to display. A
+// display-to-raw script that fails for the value writes nothing either: ConversionError with
+// the script's message and its line and column. Returns the raw value written. Raises as
+// ZoneMemory does.
 std::uint32_t WriteZoneValue(ZoneMemoryOpener& opener, const TDBInstrument& instrument,
                              TDBSpy& zone, std::string_view text, const ConversionContext& context);
 

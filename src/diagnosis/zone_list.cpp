@@ -28,6 +28,14 @@ bool cancelled(const ZoneLoopEvents& events) {
   return events.cancelled && events.cancelled();
 }
 
+// The conversions of a loop stop with it: a script that loops long is cut at the cancel.
+ConversionContext cancellableScripts(const ConversionContext& context,
+                                     const ZoneLoopEvents& events) {
+  ConversionContext scripts = context;
+  if (!scripts.cancelled) scripts.cancelled = events.cancelled;
+  return scripts;
+}
+
 // Runs a row's read or reset: the row shows the value, or the marker of the failure, which is
 // counted. False when the instrument did not answer.
 template <typename Operation>
@@ -104,6 +112,7 @@ ZoneLoopResult ZoneList::ReadZones(ZoneMemoryOpener& opener, const ConversionCon
   const std::size_t start = first.value_or(0);
   if (start >= rows_.size()) return result;
   const TDBSpy* only = onlyFirst ? rows_[start].zone : nullptr;
+  const ConversionContext scripts = cancellableScripts(context, events);
   for (std::size_t r = start; r < rows_.size(); ++r) {
     if (!onlyFirst && cancelled(events)) {
       result.cancelled = true;
@@ -115,10 +124,15 @@ ZoneLoopResult ZoneList::ReadZones(ZoneMemoryOpener& opener, const ConversionCon
     setStatus(status, StatusBar::kActivity, ReadingZoneText(*row.zone));
     notify(events, r);
     const bool answered =
-        runOnRow(row, result, [&] { ReadZone(opener, *instrument_, *row.zone, context); });
+        runOnRow(row, result, [&] { ReadZone(opener, *instrument_, *row.zone, scripts); });
     notify(events, r);
     // A silent instrument ends the reading.
     if (!answered) break;
+    // The cancel may have cut the row's script short.
+    if (cancelled(events)) {
+      result.cancelled = true;
+      break;
+    }
   }
   return result;
 }
@@ -129,6 +143,7 @@ ZoneLoopResult ZoneList::ResetAll(ZoneMemoryOpener& opener, const ConversionCont
   setStatus(status, StatusBar::kStatistics, "");
   const StatusRestorer restore(status, StatusBar::kActivity);
   if (!instrument_) return result;
+  const ConversionContext scripts = cancellableScripts(context, events);
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (cancelled(events)) {
       result.cancelled = true;
@@ -149,7 +164,7 @@ ZoneLoopResult ZoneList::ResetAll(ZoneMemoryOpener& opener, const ConversionCont
         const std::unique_ptr<ZoneMemory> memory = opener.Open(*instrument_);
         WriteZoneRaw(*memory, zone, *raw, ZoneWriteOrder::kHighFirst);
       }
-      zone.RawToReal(*raw, context);
+      zone.RawToReal(*raw, scripts);
     });
     notify(events, r);
   }

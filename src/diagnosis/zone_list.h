@@ -67,7 +67,8 @@ class ZoneList {
   // set. Panel 3 is emptied and panel 0, which shows "Lecture de la zone %s d'adresse %4.4x…"
   // before each zone, is put back at the end whatever happens. A SpyException marks its row
   // "!!!!" and the loop goes on; a SubException marks it "****" and ends the loop; other
-  // errors pass on.
+  // errors pass on. The conversion scripts of both loops ask the cancel flag too (unless the
+  // context brings its own): a row whose script it cut ends the loop as cancelled.
   ZoneLoopResult ReadZones(ZoneMemoryOpener& opener, const ConversionContext& context,
                            std::optional<std::size_t> first, bool onlyFirst,
                            const ZoneLoopEvents& events, StatusBar* status = nullptr);
@@ -83,8 +84,8 @@ class ZoneList {
 
   // The in-place edit of the "Valeur" column: whether it may start (and the text it starts
   // with), then the write of the text typed. A SubException or SpyException marks the row and
-  // is not raised again (false); a text that is no number raises ConversionError and writes
-  // nothing, as other errors pass on.
+  // is not raised again (false); a text that is no number, or whose conversion to raw
+  // fails, raises ConversionError and writes nothing, as other errors pass on.
   std::optional<std::string> BeginEdit(std::size_t row, const ConversionContext& context);
   bool EndEdit(std::size_t row, ZoneMemoryOpener& opener, std::string_view text,
                const ConversionContext& context);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <unordered_map>
 
 #include "database/text_1252.h"
@@ -94,6 +95,14 @@ thread_local int nestedCalculators = 0;
 thread_local int calculatorsInRun = 0;
 constexpr int kMaxNestedCalculators = 32;
 constexpr int kMaxCalculatorsInRun = 10000;
+// Nodes evaluated by one top-level calculation, its nested calculators included. Far beyond any
+// formula written by hand; a formula that re-evaluates side effects in nested comparisons could
+// otherwise take exponential time.
+thread_local std::int64_t stepsInRun = 0;
+constexpr std::int64_t kMaxSteps = 1'000'000;
+// Nodes being evaluated inside one another, through nested calculators too: a chain of operators
+// makes a tree as deep as it is long, and each level takes a frame of the thread's stack.
+thread_local int evaluationDepth = 0;
 
 }  // namespace
 
@@ -107,16 +116,16 @@ class Evaluation {
     int kind;
   };
 
-  // Far beyond any formula written by hand; a formula that re-evaluates side effects in nested
-  // comparisons could otherwise take exponential time.
-  static constexpr std::int64_t kMaxSteps = 1'000'000;
-
   Evaluation(TCalcul& calcul, const ParsedFormula& tree) : calcul_(calcul), tree_(tree) {}
 
   Value evaluate(int index) {
     if (calcul_.Error || index < 0) return {{}, tree_.literalKind};
-    if (++calcul_.steps_ > kMaxSteps) return failed("invalid formule");
+    if (++stepsInRun > kMaxSteps) return failed("invalid formule");
+    if (evaluationDepth >= TCalcul::kMaxDepth)
+      return failed("Overflow formula depth limit (set max. " + std::to_string(TCalcul::kMaxDepth) +
+                    ")");
     const Node& node = tree_.nodes[static_cast<std::size_t>(index)];
+    const NodeLevel level(calcul_, node);
     switch (node.op) {
       case Op::kNumber:
       case Op::kText: return {node.text, tree_.literalKind};
@@ -155,7 +164,7 @@ class Evaluation {
       case Op::kConcat: {
         Value b = evaluate(node.right);
         Value a = evaluate(node.left);
-        return {a.text + b.text, TCalcul::kText};
+        return joined(a.text + b.text);
       }
       case Op::kIn: return in(node);
       case Op::kAnd: {
@@ -212,6 +221,25 @@ class Evaluation {
   }
 
  private:
+  // One level of the evaluation while a node is evaluated. On leaving it, a failure that no node
+  // below has placed is placed at this node: the innermost node that failed gives its place.
+  class NodeLevel {
+   public:
+    NodeLevel(TCalcul& calcul, const Node& node) : calcul_(calcul), node_(node) {
+      ++evaluationDepth;
+    }
+    ~NodeLevel() {
+      --evaluationDepth;
+      if (calcul_.Error && calcul_.ErrorPos == 0) calcul_.ErrorPos = static_cast<int>(node_.at) + 1;
+    }
+    NodeLevel(const NodeLevel&) = delete;
+    NodeLevel& operator=(const NodeLevel&) = delete;
+
+   private:
+    TCalcul& calcul_;
+    const Node& node_;
+  };
+
   Value failed(std::string_view text) {
     calcul_.fail(text);
     return {{}, tree_.literalKind};
@@ -226,6 +254,16 @@ class Evaluation {
   }
   static Value truth(bool value) { return {value ? "1" : "0", TCalcul::kNumber}; }
   static Value text(std::string value) { return {std::move(value), TCalcul::kText}; }
+  // A text that joining made longer: a script that doubles a text in a loop would otherwise
+  // take all the memory.
+  Value joined(std::string value) {
+    if (value.size() > TCalcul::kMaxTextLength) return textTooLong();
+    return text(std::move(value));
+  }
+  Value textTooLong() {
+    return failed("Overflow text length limit (set max. " +
+                  std::to_string(TCalcul::kMaxTextLength) + ")");
+  }
 
   Value variable(const std::string& name) {
     const std::optional<std::string_view> value = calcul_.findValue(name);
@@ -310,6 +348,7 @@ class Evaluation {
       // Not numbers: the conversion failure is dropped and the texts compared.
       calcul_.Error = false;
       calcul_.ErrorText.clear();
+      calcul_.ErrorPos = 0;
       // Both sides are evaluated again; without side effects that gives the same texts.
       if (!tree_.nodes[static_cast<std::size_t>(node.left)].pure ||
           !tree_.nodes[static_cast<std::size_t>(node.right)].pure) {
@@ -366,8 +405,10 @@ std::string baseNumber(std::string_view digits, std::int64_t base) {
   return std::to_string(value);
 }
 
-std::string replaced(const std::string& s, const std::string& from, const std::string& to, bool all,
-                     bool ignoreCase) {
+// None when the result would be longer than `limit`.
+std::optional<std::string> replaced(const std::string& s, const std::string& from,
+                                    const std::string& to, bool all, bool ignoreCase,
+                                    std::size_t limit) {
   if (from.empty()) return s;
   const std::string haystack = ignoreCase ? text1252::toUpper(s) : s;
   const std::string needle = ignoreCase ? text1252::toUpper(from) : from;
@@ -376,6 +417,7 @@ std::string replaced(const std::string& s, const std::string& from, const std::s
   for (std::size_t at; (at = haystack.find(needle, start)) != std::string::npos;) {
     out.append(s, start, at - start);
     out += to;
+    if (out.size() > limit) return std::nullopt;
     start = at + from.size();
     if (!all) break;
   }
@@ -525,7 +567,7 @@ Evaluation::Value Evaluation::function(const Node& node) {
       const std::int64_t at = std::clamp<std::int64_t>(integerArg(2, 1), 1, length(a) + 1);
       std::string s = a;
       s.insert(static_cast<std::size_t>(at - 1), args[1]);
-      return text(s);
+      return joined(std::move(s));
     }
     case Fn::kPos: {
       if (!need(2)) return {{}, tree_.literalKind};
@@ -536,7 +578,9 @@ Evaluation::Value Evaluation::function(const Node& node) {
       if (!need(3)) return {{}, tree_.literalKind};
       const bool all = integerArg(3, 1) == 1;
       const bool ignoreCase = integerArg(4, 1) == 1;
-      return text(replaced(a, args[1], args[2], all, ignoreCase));
+      std::optional<std::string> result =
+          replaced(a, args[1], args[2], all, ignoreCase, TCalcul::kMaxTextLength);
+      return result ? joined(std::move(*result)) : textTooLong();
     }
     case Fn::kIff:
       if (!need(3)) return {{}, tree_.literalKind};
@@ -719,11 +763,21 @@ std::string TCalcul::NumberToText(long double x) {
         std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x)).ptr;
     return std::string(digits, end);
   }
+  const auto fixed = [x](char* first, char* last) {
+    return std::to_chars(first, last, x, std::chars_format::fixed, 12);
+  };
+  std::string text;
   char buffer[128];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 12);
-  if (error != std::errc()) return "0";
-  std::string text(buffer, end);
+  if (const auto [end, error] = fixed(buffer, buffer + sizeof buffer); error == std::errc()) {
+    text.assign(buffer, end);
+  } else {
+    // Beyond about 1e115 the digits need more room: up to the largest long double's integer
+    // digits, a sign, a point and the decimals.
+    text.resize(std::numeric_limits<long double>::max_exponent10 + 16);
+    const auto written = fixed(text.data(), text.data() + text.size());
+    if (written.ec != std::errc()) return "0";
+    text.resize(static_cast<std::size_t>(written.ptr - text.data()));
+  }
   const std::size_t point = text.find('.');
   if (point != std::string::npos) {
     std::size_t last = text.find_last_not_of('0');
@@ -736,20 +790,32 @@ std::string TCalcul::NumberToText(long double x) {
 }
 
 void TCalcul::Calculate(std::string& result) {
-  if (nestedCalculators == 0) calculatorsInRun = 0;
+  if (nestedCalculators == 0) {
+    calculatorsInRun = 0;
+    stepsInRun = 0;
+  }
   stack_.clear();
-  steps_ = 0;
   ResultKind = Formula.find('"') != std::string::npos ? kText : kNumber;
   while (!Formula.empty() && (Formula.back() == ' ' || Formula.back() == ';')) Formula.pop_back();
   try {
     Error = false;
     ErrorText.clear();
+    ErrorPos = 0;
     setClockVariables();
     std::shared_ptr<const formula::ParsedFormula> parsed = parseCache.find(Formula);
     if (!parsed) {
-      const std::string wrapped = formula::WrapArguments(Formula);
+      std::vector<std::uint32_t> origins;
+      const std::string wrapped = formula::WrapArguments(Formula, &origins);
       auto fresh = std::make_shared<formula::ParsedFormula>(formula::ParseFormula(
           wrapped, ResultKind, [this](std::string_view text) { fail(text); }));
+      // Places in the formula as written, not as wrapped.
+      const auto origin = [&](std::uint32_t at) {
+        return origins.empty() ? at : at < origins.size() ? origins[at] : Formula.size();
+      };
+      for (formula::Node& node : fresh->nodes)
+        node.at = static_cast<std::uint32_t>(origin(node.at));
+      if (fresh->errorAt >= 0)
+        ErrorPos = static_cast<int>(origin(static_cast<std::uint32_t>(fresh->errorAt))) + 1;
       if (!Error) parseCache.add(Formula, fresh);
       parsed = std::move(fresh);
     }

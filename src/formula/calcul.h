@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,12 @@ class Evaluation;
 class TCalcul {
  public:
   enum Kind : int { kNumber = 1, kText = 2 };
+  // Nodes evaluated inside one another, nested calculators included: a longer chain of operators
+  // or deeper nesting fails with "Overflow formula depth limit (set max. 1000)".
+  static constexpr int kMaxDepth = 1000;
+  // Characters of a text the calculator builds: beyond it the calculation fails with
+  // "Overflow text length limit (set max. 65536)".
+  static constexpr std::size_t kMaxTextLength = 65536;
 
   // `clock` gives the variables "date", "now" and "time".
   explicit TCalcul(Clock& clock);
@@ -40,6 +47,8 @@ class TCalcul {
   std::string Formula = "0";
   bool Error = false;
   std::string ErrorText;
+  // 1-based position in Formula of the token where the failure lies; 0 when none is known.
+  int ErrorPos = 0;
   int ResultKind = kNumber;
 
   // A decimal number from text ("," read as "."); 0 and an error when it is not one.
@@ -69,8 +78,6 @@ class TCalcul {
   std::vector<std::string> lines_;
   // The arguments of the function calls being evaluated.
   std::vector<std::string> stack_;
-  // Nodes evaluated by the current calculation.
-  std::int64_t steps_ = 0;
   std::shared_ptr<const formula::ParsedFormula> parsed_;
 };
 

@@ -112,6 +112,7 @@ enum class Tok {
 
 struct Token {
   Tok kind = Tok::kEnd;
+  std::uint32_t at = 0;  // where it starts in the formula
   Op op = Op::kAdd;
   Fn function = Fn::kNone;
   std::string text;
@@ -148,7 +149,10 @@ class Parser {
 
  private:
   void fail(std::string_view text) {
-    if (!failed_) fail_(text);
+    if (!failed_) {
+      tree_.errorAt = static_cast<int>(tokenStart_);
+      fail_(text);
+    }
     failed_ = true;
   }
 
@@ -157,6 +161,7 @@ class Parser {
   void advance() {
     previous_ = current_.kind;
     current_ = scan();
+    current_.at = static_cast<std::uint32_t>(tokenStart_);
   }
 
   Token scan() {
@@ -165,6 +170,7 @@ class Parser {
       if (c > 13 && c != ' ' && c != '{' && c != '}') break;
       ++at_;
     }
+    tokenStart_ = at_;
     Token token;
     if (at_ >= formula_.size() || failed_) return token;
     const bool first = atStart_;
@@ -326,8 +332,9 @@ class Parser {
 
   // --- grammar ---
 
-  int add(Op op, int left = -1, int right = -1, std::string text = {}, Fn function = Fn::kNone) {
-    tree_.nodes.push_back(Node{op, function, std::move(text), left, right});
+  int add(Op op, std::uint32_t at, int left = -1, int right = -1, std::string text = {},
+          Fn function = Fn::kNone) {
+    tree_.nodes.push_back(Node{op, function, std::move(text), left, right, at});
     return static_cast<int>(tree_.nodes.size()) - 1;
   }
 
@@ -338,9 +345,10 @@ class Parser {
     while (!failed_) {
       if (current_.kind == Tok::kPlus || current_.kind == Tok::kMinus) {
         const Op op = current_.kind == Tok::kPlus ? Op::kAdd : Op::kSubtract;
+        const std::uint32_t at = current_.at;
         advance();
         const int right = parseTerm();
-        left = add(op, left, right);
+        left = add(op, at, left, right);
       } else if (current_.kind == Tok::kEnd || current_.kind == Tok::kRightParen ||
                  current_.kind == Tok::kOther) {
         break;
@@ -355,6 +363,7 @@ class Parser {
   // Term: [-|+] factor { op factor }, every operator of the level binding equally.
   int parseTerm() {
     bool negate = false;
+    const std::uint32_t sign = current_.at;
     if (current_.kind == Tok::kMinus || current_.kind == Tok::kPlus) {
       negate = current_.kind == Tok::kMinus;
       advance();
@@ -362,11 +371,12 @@ class Parser {
     int left = parseFactor();
     while (!failed_ && current_.kind == Tok::kOperator) {
       const Op op = current_.op;
+      const std::uint32_t at = current_.at;
       advance();
       const int right = parseFactor();
-      left = add(op, left, right);
+      left = add(op, at, left, right);
     }
-    return negate ? add(Op::kNegate, left) : left;
+    return negate ? add(Op::kNegate, sign, left) : left;
   }
 
   void closeParenthesis() {
@@ -391,7 +401,7 @@ class Parser {
       case Tok::kName:
       case Tok::kBracket:
       case Tok::kAssignment:
-        node = add(leafOp(token.kind), -1, -1, std::move(token.text));
+        node = add(leafOp(token.kind), token.at, -1, -1, std::move(token.text));
         advance();
         break;
       case Tok::kFunction: {
@@ -399,12 +409,13 @@ class Parser {
         advance();
         const int argument = parseExpression();
         closeParenthesis();
-        node = add(Op::kFunction, argument, -1, std::move(token.text), token.function);
+        node = add(Op::kFunction, token.at, argument, -1, std::move(token.text), token.function);
         break;
       }
       default: fail("? operand "); return -1;
     }
     while (!failed_ && current_.kind == Tok::kCaret) {
+      const std::uint32_t at = current_.at;
       advance();
       int exponent = -1;
       if (current_.kind == Tok::kLeftParen) {
@@ -415,7 +426,7 @@ class Parser {
       } else {
         exponent = operand();
       }
-      node = add(Op::kPower, node, exponent);
+      node = add(Op::kPower, at, node, exponent);
     }
     return node;
   }
@@ -428,7 +439,7 @@ class Parser {
       fail("Invalid values");
       return -1;
     }
-    const int node = add(leafOp(current_.kind), -1, -1, std::move(current_.text));
+    const int node = add(leafOp(current_.kind), current_.at, -1, -1, std::move(current_.text));
     advance();
     return node;
   }
@@ -447,6 +458,7 @@ class Parser {
   ParsedFormula& tree_;
   const std::function<void(std::string_view)>& fail_;
   std::size_t at_ = 0;
+  std::size_t tokenStart_ = 0;
   bool atStart_ = true;
   Token current_;
   Tok previous_ = Tok::kEnd;
@@ -479,7 +491,7 @@ Fn FindFunction(std::string_view name) {
   return Fn::kNone;
 }
 
-std::string WrapArguments(std::string_view formula) {
+std::string WrapArguments(std::string_view formula, std::vector<std::uint32_t>* origins) {
   if (formula.find(',') == std::string_view::npos) return std::string(formula);
   // The commas that separate the arguments of each parenthesis, found in one pass.
   struct Open {
@@ -526,6 +538,7 @@ std::string WrapArguments(std::string_view formula) {
       out += "((";
     else
       out += formula[i];
+    if (origins) origins->resize(out.size(), static_cast<std::uint32_t>(i));
   }
   return out;
 }

@@ -115,6 +115,8 @@ struct Node {
   std::string text;
   int left = -1;
   int right = -1;
+  // Where its token starts in the formula: the failures of its evaluation are placed there.
+  std::uint32_t at = 0;
   // No assignment, freevar, eval or argument separator below: evaluating it again gives the
   // same value and changes nothing.
   bool pure = true;
@@ -125,6 +127,8 @@ struct ParsedFormula {
   int root = -1;
   // The kind of literals and untyped results: text when the formula holds a double quote.
   int literalKind = 1;
+  // Where the first parse failure lies in the formula; -1 when none, or none known.
+  int errorAt = -1;
   // The assignments met while parsing: name and expression text, in their order. Each
   // evaluation adds their pending lines to the variables before it starts.
   std::vector<std::pair<std::string, std::string>> pending;

@@ -1,6 +1,7 @@
 #include "formula/conversion.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/clock.h"
 
@@ -10,13 +11,18 @@ FormulaEngine::FormulaEngine(Clock& clock) : calcul_(clock) {
   interpreter_.Calcul = &calcul_;
 }
 
-bool FormulaEngine::Run(const std::string& script, const std::string& variables) {
+bool FormulaEngine::Run(const std::string& script, const std::string& variables,
+                        const std::function<bool()>& cancelled) {
   calcul_.SetVariables(variables);
   interpreter_.Script = script;
+  interpreter_.Cancelled = cancelled;
   interpreter_.Execute();
+  interpreter_.Cancelled = nullptr;
   lines_ = calcul_.GetVariables();
   ErrorText = interpreter_.Error ? interpreter_.ErrorText : std::string();
   ErrorPos = interpreter_.Error ? interpreter_.ErrorPos : 0;
+  FailurePos = interpreter_.Error ? interpreter_.FailurePos : 0;
+  UnrunPos = interpreter_.UnrunPos;
   return !interpreter_.Error;
 }
 
@@ -70,7 +76,9 @@ std::optional<long double> ReadReal(std::string_view text) {
   if (text.front() == '+') text.remove_prefix(1);
   long double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // "nan" and "inf" read as numbers, but no zone has such a value.
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,8 @@ struct ConversionContext {
   Clock& clock;
   DisplayUnits units;
   std::int32_t language;
+  // The operation's cancel request, asked while a script runs; none: the script is not cancelled.
+  std::function<bool()> cancelled = {};
 };
 
 // A script's output that is not the number it must be.
@@ -34,6 +37,10 @@ class ConversionError : public std::runtime_error {
  public:
   static constexpr const char* kNotReal = "'%s' n'est pas une valeur en virgule flottante correcte";
   static constexpr const char* kNotInteger = "'%s' n'est pas une valeur entière correcte";
+  // The display-to-raw script failed for the value: the value, then the script's message and
+  // where it stands.
+  static constexpr const char* kNoRawValue =
+      "'%s' ne se convertit pas en valeur brute : %s (ligne %d, colonne %d)";
   using std::runtime_error::runtime_error;
 };
 
@@ -44,13 +51,19 @@ class FormulaEngine {
   explicit FormulaEngine(Clock& clock);
 
   // Loads `variables`, runs `script` and reads the variables back; false when the script failed
-  // (the interpreter's message and position are then in ErrorText and ErrorPos).
-  bool Run(const std::string& script, const std::string& variables);
+  // (the interpreter's message and position are then in ErrorText and ErrorPos) or `cancelled`
+  // answered true while it ran.
+  bool Run(const std::string& script, const std::string& variables,
+           const std::function<bool()>& cancelled = {});
   // The value of the first line starting with `prefix` (such as "r=") after the last run.
   std::optional<std::string> LineValue(std::string_view prefix) const;
 
   std::string ErrorText;
   int ErrorPos = 0;
+  // Where in the script the failure lies (the interpreter's FailurePos); 0 when none.
+  int FailurePos = 0;
+  // Where statements that the end of the script left pending begin, never run; 0 when none.
+  int UnrunPos = 0;
 
  private:
   TCalcul calcul_;
@@ -67,7 +80,7 @@ std::string DispToRawVariables(long double real, const ConversionContext& contex
                                std::uint32_t noRaw);
 // A real in general format, up to 15 significant digits, "." as the decimal separator.
 std::string RealText(long double real);
-// A whole text read as a real with "." as the decimal separator.
+// A whole text read as a finite real with "." as the decimal separator.
 std::optional<long double> ReadReal(std::string_view text);
 
 }  // namespace conversion

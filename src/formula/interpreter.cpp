@@ -1,5 +1,6 @@
 #include "formula/interpreter.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -107,7 +108,9 @@ class TInterpreter::Run {
   bool executing() const { return blocks_[current_].state != kSkipped; }
   void resumeAt(std::size_t at) { pos_ = stmtStart_ = at; }
 
+  std::size_t pendingStatement() const;
   bool runStatements();
+  void placeFailure(std::size_t at, std::string_view text, int within);
   bool calculate(std::string_view shown, std::size_t at);
   bool countStep(std::size_t at);
   bool findConditionEnd(std::size_t from, std::string_view word, std::size_t keyword,
@@ -199,6 +202,18 @@ void TInterpreter::Run::execute() {
       case Step::kStatementText: ++pos_; break;
     }
   }
+  if (!stopped_ && executing()) {
+    const std::size_t pending = pendingStatement();
+    if (pending < script_.size()) owner_.UnrunPos = positionOf(pending);
+  }
+}
+
+// Where the pending statement run starts once the characters a run skips are passed over; the
+// end of the script when it holds nothing to run.
+std::size_t TInterpreter::Run::pendingStatement() const {
+  std::size_t at = stmtStart_;
+  while (at < pos_ && (isGap(script_[at]) || script_[at] == ';' || script_[at] == '{')) ++at;
+  return at < pos_ ? at : script_.size();
 }
 
 TInterpreter::Run::Step TInterpreter::Run::stepAt() {
@@ -255,8 +270,19 @@ bool TInterpreter::Run::runStatements() {
   const auto start = static_cast<std::size_t>(text.data() - script_.data());
   calcul_.Formula.assign(text);
   if (!calculate(text, start)) return false;
-  if (calcul_.Error) return fail(calcul_.ErrorText + "\r\n formula:" + std::string(text), start);
+  if (calcul_.Error) {
+    fail(calcul_.ErrorText + "\r\n formula:" + std::string(text), start);
+    placeFailure(start, text, calcul_.ErrorPos);
+    return false;
+  }
   return true;
+}
+
+// The failure of a calculation of `text`, which stands at `at` in the script, placed at the
+// calculator's token: `within` is its 1-based position in `text`, 0 when unknown.
+void TInterpreter::Run::placeFailure(std::size_t at, std::string_view text, int within) {
+  if (within > 0 && static_cast<std::size_t>(within) <= text.size())
+    owner_.FailurePos = positionOf(at + static_cast<std::size_t>(within) - 1);
 }
 
 // Calculates the calculator's Formula into result_; `shown` names it in an unexpected failure.
@@ -272,6 +298,7 @@ bool TInterpreter::Run::calculate(std::string_view shown, std::size_t at) {
 }
 
 bool TInterpreter::Run::countStep(std::size_t at) {
+  if (owner_.Cancelled && owner_.Cancelled()) return fail("Script cancelled", at);
   if (owner_.StepLimit <= 0 || ++steps_ <= owner_.StepLimit) return true;
   return fail("Overflow step limit (set max. " + std::to_string(owner_.StepLimit) + ")", at);
 }
@@ -336,11 +363,16 @@ void TInterpreter::Run::takeCondition(std::size_t from, std::size_t to) {
 // Calculates logic(condition) into result_.
 bool TInterpreter::Run::testCondition(std::size_t at, bool withFormula) {
   const std::string& condition = owner_.condition_;
-  calcul_.Formula.assign("logic(").append(condition).push_back(')');
+  constexpr std::string_view kLogic = "logic(";
+  calcul_.Formula.assign(kLogic).append(condition).push_back(')');
   if (!calculate(condition, at)) return false;
   if (!calcul_.Error) return true;
-  if (!withFormula) return fail(calcul_.ErrorText, at);
-  return fail(calcul_.ErrorText + "\r\nFormula:" + condition, at);
+  fail(withFormula ? calcul_.ErrorText + "\r\nFormula:" + condition : calcul_.ErrorText, at);
+  // A condition with a comment is no longer the script's text.
+  const std::size_t start = skipGaps(at);
+  if (script_.substr(start, condition.size()) == condition)
+    placeFailure(start, condition, calcul_.ErrorPos - static_cast<int>(kLogic.size()));
+  return false;
 }
 
 // A closing brace ends the pending statement run, and the current block when the depth falls back
@@ -529,15 +561,32 @@ void TInterpreter::Run::dropAbove(int index) {
 bool TInterpreter::Run::fail(std::string text, std::size_t at) {
   owner_.Error = true;
   owner_.ErrorText = std::move(text);
-  owner_.ErrorPos = positionOf(at);
+  owner_.ErrorPos = owner_.FailurePos = positionOf(at);
   stopped_ = true;
   return false;
+}
+
+TextPlace PlaceOf(std::string_view text, int position) {
+  TextPlace place;
+  const std::size_t end =
+      std::min(static_cast<std::size_t>(std::max(position, 1)) - 1, text.size());
+  for (std::size_t at = 0; at < end; ++at) {
+    if (text[at] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else if (text[at] != '\r') {
+      ++place.column;
+    }
+  }
+  return place;
 }
 
 void TInterpreter::Execute() {
   Error = false;
   ErrorText.clear();
   ErrorPos = 0;
+  FailurePos = 0;
+  UnrunPos = 0;
   if (Calcul == nullptr) {
     Error = true;
     ErrorText = "Errro, CALCUL object is nil";
@@ -551,7 +600,7 @@ void TInterpreter::Execute() {
   if (scanError_) {
     Error = true;
     ErrorText = scanErrorText_;
-    ErrorPos = scanErrorPos_;
+    ErrorPos = FailurePos = scanErrorPos_;
     return;
   }
   Run(*this).execute();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelbus {
@@ -14,6 +15,14 @@ class TCalcul;
 // controlled by IF ... THEN, ELSE, WHILE ... DO, BREAK, CONTINUE, PROCEDURE and EXEC, EXIT, BEEP
 // and END. All variables are the calculator's, and so global. The script is scanned character by
 // character, once; loops and procedure calls move the scan back or forth.
+// The line and column (both from 1) of a 1-based position in a text whose lines end with LF or
+// CR LF.
+struct TextPlace {
+  int line = 1;
+  int column = 1;
+};
+TextPlace PlaceOf(std::string_view text, int position);
+
 class TInterpreter {
  public:
   // Repetitions of one loop before the run fails.
@@ -31,11 +40,23 @@ class TInterpreter {
   std::string ErrorText;
   // 1-based position in Script that ErrorText refers to; 0 when none.
   int ErrorPos = 0;
+  // 1-based position in Script where the failure lies: for a calculation of several statements,
+  // or of a condition, the token the calculator failed at; ErrorPos otherwise.
+  int FailurePos = 0;
   // BEEP: the system sound is the front end's business.
   std::function<void()> OnBeep;
-  // Calculations and procedure calls allowed in one run, 0 for no limit: a host that runs
-  // untrusted scripts unattended bounds nested loops and recursion with it.
-  std::int64_t StepLimit = 0;
+  // Calculations and procedure calls allowed in one run, 0 for no limit. The largest conversion
+  // script of the demonstration database makes about twenty; nested loops could otherwise run
+  // for hours (65000 rounds each).
+  static constexpr std::int64_t kDefaultStepLimit = 1'000'000;
+  std::int64_t StepLimit = kDefaultStepLimit;
+  // Asked before each calculation and procedure call; when it answers true the run fails with
+  // "Script cancelled".
+  std::function<bool()> Cancelled;
+  // 1-based position of statement text that the end of the script left pending, and so never
+  // ran (the last statements of a script must be followed by END., a keyword or a closing
+  // brace); 0 when none.
+  int UnrunPos = 0;
 
  private:
   class Run;

@@ -125,6 +125,63 @@ TEST_F(ZoneTest, EditingNeedsAFormulaBackToRawAndANumber) {
   EXPECT_EQ(list.Rows()[0].rawValue, "****");
 }
 
+// The user sees why, and the instrument keeps its value, when the text or its conversion fails.
+TEST_F(ZoneTest, AnEditWhoseConversionFailsWritesNothing) {
+  TDBSpy& zone = addZone("Coefficient", 0x0100, 1);
+  const struct {
+    const char* text;
+    const char* dispToRaw;
+    const char* error;
+  } cases[] = {
+      {"nan", nullptr, "'nan' n'est pas une valeur en virgule flottante correcte"},
+      {"-inf", nullptr, "'-inf' n'est pas une valeur en virgule flottante correcte"},
+      {"1e5000", nullptr, "'1e5000' n'est pas une valeur en virgule flottante correcte"},
+      {"5", "x:=y; END.",
+       "'5' ne se convertit pas en valeur brute : Unknown variable:y  formula:x:=y; "
+       "(ligne 1, colonne 1)"},
+      {"5", "x:=r;\r\n  IF x>y THEN { x:=0; }\r\nEND.",
+       "'5' ne se convertit pas en valeur brute : Unknown variable:y Formula:x>y "
+       "(ligne 2, colonne 8)"},
+      {"5", "WHILE 1 DO { } END.",
+       "'5' ne se convertit pas en valeur brute : Overflow WHILE count limit (set max. 65000) "
+       "(ligne 1, colonne 7)"},
+  };
+  ZoneList list(&instrument);
+  for (const auto& c : cases) {
+    zone.DispToRaw = c.dispToRaw ? c.dispToRaw : "x:=trunc(r+0.5); END.";
+    try {
+      list.EndEdit(0, memory, c.text, context);
+      ADD_FAILURE() << c.text << " was written";
+    } catch (const ConversionError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  EXPECT_TRUE(memory.writes.empty());
+  EXPECT_EQ(memory.opened, 0);
+
+  // A large value goes through the script as it is, and the script's bounds apply.
+  zone.DispToRaw =
+      "x:=trunc(r*1000+0.5); IF x<500 THEN { x:=500; } IF x>2000 THEN { x:=2000; } END.";
+  ASSERT_TRUE(list.EndEdit(0, memory, "1e200", context));
+  EXPECT_EQ(memory.writes, (Writes{{0x0100, 2000}}));
+}
+
+// A script that loops long stops at the cancel of the reading it is part of.
+TEST_F(ZoneTest, CancellingAReadingCutsTheRunningScript) {
+  addZone("Boucle", 0x0100, 1).RawToDisp = "WHILE 1 DO { WHILE 1 DO { } } END.";
+  addZone("Suivante", 0x0101, 1);
+  int asked = 0;
+  const ZoneLoopEvents events{[&asked] { return ++asked > 100; }, {}};
+  for (const bool onlyFirst : {false, true}) {
+    ZoneList list(&instrument);
+    asked = 0;
+    EXPECT_TRUE(list.ReadZones(memory, context, 0, onlyFirst, events).cancelled);
+    EXPECT_EQ(values(list), (std::vector<std::string>{"----", "????"}));
+    EXPECT_LT(asked, 110);
+    EXPECT_EQ(instrument.Spies[0]->LastConversion().ErrorText, "Script cancelled");
+  }
+}
+
 TEST_F(ZoneTest, ResetWritesFixedValuesAndTheLocalDate) {
   addZone("Compteur", 0x0200, 2, 1, 5);
   addZone("Libre", 0x0300, 1);

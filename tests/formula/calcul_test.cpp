@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
+#include <string>
 
 #include "formula/date_text.h"
 #include "formula/mask_match.h"
@@ -157,6 +159,105 @@ TEST_F(CalculTest, Errors) {
       {"", "", "? operand ", 0},
   };
   for (const Case& c : cases) run(c);
+}
+
+// `count` operands joined by `op`, as "1+1+1".
+std::string chain(const char* operand, const char* op, int count) {
+  std::string formula = operand;
+  for (int i = 1; i < count; ++i) formula.append(op).append(operand);
+  return formula;
+}
+
+std::string nested(const char* open, const char* inner, const char* close, int depth) {
+  std::string formula;
+  for (int i = 0; i < depth; ++i) formula += open;
+  formula += inner;
+  for (int i = 0; i < depth; ++i) formula += close;
+  return formula;
+}
+
+// Formulas far beyond what anyone writes: an error text or a result, never a crash.
+TEST_F(CalculTest, ExtremeFormulas) {
+  const std::string tooDeep = "Overflow formula depth limit (set max. 1000)";
+  const std::string tooLong = "Overflow text length limit (set max. 65536)";
+  const std::string longText = "\"" + std::string(40000, 'x') + "\"";
+  const std::string s = "s=" + longText;
+  const struct {
+    std::string formula;
+    std::string variablesIn;
+    std::string result;  // or the error text
+    int kind;
+  } cases[] = {
+      {chain("1", "+", 60000), "", tooDeep, 0},
+      {chain("1", "+", 999), "", "999", N},
+      {chain("2", "-", 60000), "", tooDeep, 0},
+      {chain("1", "*", 60000), "", tooDeep, 0},
+      {chain("1", "/", 60000), "", tooDeep, 0},
+      {chain("1", "^", 60000), "", tooDeep, 0},
+      {chain("1", " div ", 60000), "", tooDeep, 0},
+      {chain("1", " and ", 60000), "", tooDeep, 0},
+      {chain("0", " or ", 60000), "", tooDeep, 0},
+      {chain("1", "<", 60000), "", tooDeep, 0},
+      {chain("1", "=", 60000), "", tooDeep, 0},
+      {chain("1", "&", 60000), "", tooDeep, 0},
+      {chain("\"a\"", "|", 60000), "", tooDeep, 0},
+      {chain("1", ";", 60000), "", tooDeep, 0},
+      {"maxval(" + chain("1", ",", 60000) + ")", "", tooDeep, 0},
+      {chain("x:=x+1", ";", 60000), "x=0", tooDeep, 0},
+      {nested("(", "1", ")", 199), "", "1", N},
+      {nested("(", "1", ")", 200), "", "invalid formule", 0},
+      {nested("(", "1", ")", 100000), "", "invalid formule", 0},
+      {nested("abs(", "1", ")", 100000), "", "invalid formule", 0},
+      // A nested calculator counts its depth from the formula that made it.
+      {"eval(x)" + chain("", "+1", 600), "x=[" + chain("1", "+", 600) + "]", tooDeep, 0},
+      {"eval(x)" + chain("", "+1", 300), "x=[" + chain("1", "+", 300) + "]", "599", N},
+      {"2^1023", "",
+       "898846567431157953864652595394512366808988489471153286367150405788663379027504815663542386"
+       "612037680105600569399356966788293948844072083112464237153197370621888839467124327426381511"
+       "098006230470597265414760425028844190753411712314407369565552704136185816752553422931491199"
+       "73622969239858152417678164812112068608",
+       N},
+      {"1e4000*1e4000", "", "invalid formule", 0},
+      {"x+0", "x=nan", "Error, convert to numeric value:nan", 0},
+      {"x+0", "x=inf", "Error, convert to numeric value:inf", 0},
+      {"exp(1e6)", "", "invalid formule", 0},
+      {"1e5000", "", "1e5000", N},
+      {"1e5000+0", "", "Error, convert to numeric value:1e5000", 0},
+      {"length(s|s)", s, tooLong, 0},
+      {"length(s|copy(s,1,25536))", s, "65536", N},
+      {"length(insert(s,s,2))", s, tooLong, 0},
+      {"length(replace(s,\"x\",s))", s, tooLong, 0},
+      {"length(replace(s,\"x\",\"yy\"))", s, tooLong, 0},
+      {"length(s)", s, "40000", N},
+  };
+  for (const auto& c : cases) {
+    TCalcul calcul(clock);
+    calcul.SetVariables(c.variablesIn);
+    calcul.Formula = c.formula;
+    std::string result = "unchanged";
+    calcul.Calculate(result);
+    const std::string shown = c.formula.substr(0, 40);
+    if (c.kind == 0) {
+      EXPECT_EQ(calcul.ErrorText, c.result) << shown;
+      EXPECT_EQ(result, "unchanged") << shown;
+    } else {
+      EXPECT_EQ(calcul.ErrorText, "") << shown;
+      EXPECT_EQ(result, c.result) << shown;
+    }
+  }
+}
+
+TEST_F(CalculTest, LargeNumbersKeepAllTheirDigits) {
+  TCalcul calcul(clock);
+  calcul.Formula = "1e200+0";
+  std::string result;
+  calcul.Calculate(result);
+  ASSERT_FALSE(calcul.Error) << calcul.ErrorText;
+  EXPECT_EQ(result.size(), 201u);
+  EXPECT_EQ(calcul.ToNumber(result), 1e200L);
+  const std::string largest = TCalcul::NumberToText(std::numeric_limits<long double>::max());
+  EXPECT_EQ(largest.size(), 4933u);
+  EXPECT_EQ(calcul.ToNumber(largest), std::numeric_limits<long double>::max());
 }
 
 TEST_F(CalculTest, ClockVariablesAreSetThenUpdated) {

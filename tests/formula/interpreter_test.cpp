@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formula/calcul.h"
 #include "platform/virtual_clock.h"
@@ -250,6 +251,91 @@ TEST_F(InterpreterTest, EachRunStartsAfresh) {
   EXPECT_EQ(variablesOut(), "a=3");
   execute("EXEC P END.");
   EXPECT_EQ(interpreter.ErrorText, "Invalid EXEC procedure name from 6");
+}
+
+// Scripts that would run for hours, take all the memory or crash: each ends with its message.
+TEST_F(InterpreterTest, ExtremeScripts) {
+  std::string chain = "x:=1";
+  for (int i = 1; i < 60000; ++i) chain += "+1";
+  const Case cases[] = {
+      {"i:=0; WHILE i<65000 DO { i:=i+1; j:=0; WHILE j<65000 DO { j:=j+1; } } END.", "", "",
+       "Overflow step limit (set max. 1000000)", 46},
+      {"s:=\"ab\"; WHILE 1 DO { s:=s|s; } END.", "", "",
+       "Overflow text length limit (set max. 65536)\r\n formula:s:=s|s;", 23},
+      {"EXEC P END. PROCEDURE P { EXEC P }", "", "",
+       "Overflow EXEC call depth limit (set max. 1000)", 27},
+  };
+  for (const Case& c : cases) {
+    execute(c.script, c.variablesIn);
+    EXPECT_EQ(interpreter.ErrorText, c.errorText) << c.script;
+    EXPECT_EQ(interpreter.ErrorPos, c.errorPos) << c.script;
+  }
+  execute(chain + "; END.");
+  EXPECT_TRUE(interpreter.ErrorText.starts_with(
+      "Overflow formula depth limit (set max. 1000)\r\n formula:x:=1+1"));
+}
+
+TEST_F(InterpreterTest, CancelStopsTheRunAtItsNextCalculation) {
+  int asked = 0;
+  interpreter.Cancelled = [&asked] { return ++asked > 10; };
+  execute("i:=0; WHILE 1 DO { i:=i+1; } END.");
+  EXPECT_EQ(interpreter.ErrorText, "Script cancelled");
+  EXPECT_EQ(interpreter.ErrorPos, 20);
+  EXPECT_EQ(variablesOut(), "i=4");
+  interpreter.Cancelled = [] { return false; };
+  execute("i:=0; WHILE i<3 DO { i:=i+1; } END.");
+  EXPECT_FALSE(interpreter.Error);
+}
+
+TEST_F(InterpreterTest, StatementsLeftPendingAtTheEndAreShown) {
+  const std::pair<const char*, int> cases[] = {
+      {"a:=1; b:=a+1;", 1},
+      {"a:=1; END.", 0},
+      {"IF 1 THEN { a:=1; }\r\n  b:=2;\r\n", 24},
+      {"IF 1 THEN { a:=1; } ;; \r\n", 0},
+      {"a:=1; /* comment */", 0},
+      {"", 0},
+  };
+  for (const auto& [script, unrun] : cases) {
+    execute(script);
+    EXPECT_FALSE(interpreter.Error) << script;
+    EXPECT_EQ(interpreter.UnrunPos, unrun) << script;
+  }
+}
+
+// A statement run or a condition spread over lines: the failure is placed at its token, while
+// the error position stays at the start of the calculation.
+TEST_F(InterpreterTest, FailuresArePlacedAtTheirToken) {
+  const struct {
+    const char* script;
+    int errorPos;
+    TextPlace failure;
+  } cases[] = {
+      {"a:=1;\nb:=2;\nc:=y;\nEND.", 1, {3, 1}},
+      {"a:=1;\r\n  b:=a mod 0; END.", 1, {2, 3}},
+      {"a:=1;\n 1 2; END.", 1, {2, 4}},
+      {"a:=1;\nIF a>0 and  y THEN { }", 10, {2, 13}},
+      {"a:=1;\nIF a>0 /* y */ and y THEN { }", 10, {2, 4}},
+      {"a:=1;\nWHILE a>0\n  and y DO { }", 13, {3, 7}},
+  };
+  for (const auto& c : cases) {
+    execute(c.script);
+    EXPECT_TRUE(interpreter.Error) << c.script;
+    EXPECT_EQ(interpreter.ErrorPos, c.errorPos) << c.script;
+    const TextPlace place = PlaceOf(c.script, interpreter.FailurePos);
+    EXPECT_EQ(place.line, c.failure.line) << c.script;
+    EXPECT_EQ(place.column, c.failure.column) << c.script;
+  }
+}
+
+TEST(TextPlace, LinesAndColumnsOfAPosition) {
+  const std::string_view text = "ab\r\ncd\nef";
+  const std::pair<int, TextPlace> cases[] = {{1, {1, 1}}, {2, {1, 2}}, {5, {2, 1}}, {8, {3, 1}},
+                                             {9, {3, 2}}, {0, {1, 1}}, {99, {3, 3}}};
+  for (const auto& [position, place] : cases) {
+    EXPECT_EQ(PlaceOf(text, position).line, place.line) << position;
+    EXPECT_EQ(PlaceOf(text, position).column, place.column) << position;
+  }
 }
 
 TEST_F(InterpreterTest, StepLimitBoundsNestedLoops) {

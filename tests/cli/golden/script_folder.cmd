@@ -1,0 +1,1 @@
+script @SOURCE_DIR@/tests/cli/golden --raw 125

@@ -1,0 +1,1 @@
+script @SOURCE_DIR@/tests/cli/golden/script_no_end.txt --raw 125
