@@ -84,6 +84,8 @@ class TZelbusComm {
   bool Open() const { return linkUp_; }
   void setOpen(bool open);
   bool IsUSB() const { return isUsb_; }
+  // A played snapshot answers instead of a bus.
+  bool Playing() const { return player_ != nullptr; }
   bool IsUSBInBoot() const { return isUsbInBoot_; }
   std::string CommPort() const { return isUsb_ ? usbIdentifier_ : comm_.CommPort; }
   virtual void SetCommPort(const std::string& name);
