@@ -277,6 +277,9 @@ class TZelbusComm {
   // Empties both directions of the transport.
   void purgeTransport();
   bool openTransport();
+  // `text` for a transport that did not open, followed by the port and the cause when the
+  // transport knows them.
+  std::string transportFailure(const std::string& text) const;
   bool usable() const { return linkUp_ && !paused_; }
   bool usbActive() const { return isUsb_ && !player_; }
   void checkDriverVersion();
@@ -351,6 +354,8 @@ class TZelbusComm {
   TransportPlayer* player_ = nullptr;
   BusRecorder* recorder_ = nullptr;
   std::string usbIdentifier_;
+  // The port as it was named, for the texts.
+  std::string portName_;
   TThreadTimer tickTimer_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
   // The endpoints of each channel, in registration order.
