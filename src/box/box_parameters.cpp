@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -363,10 +362,6 @@ std::string N2kDatabaseVersionText(std::int32_t value) {
 
 std::span<const InstanceSpy> InstanceSpies() {
   return kInstances;
-}
-
-std::int32_t ClampInstance(const InstanceSpy& spy, std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, spy.max));
 }
 
 std::optional<std::string_view> CommandConfirmation(BoxCommand command) {

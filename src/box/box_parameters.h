@@ -170,8 +170,6 @@ struct InstanceSpy {
 };
 // "N2K_Device_Instance" 0..7, "N2K_System_Instance" 0..15, "N2K_Source_Address" 0..252.
 std::span<const InstanceSpy> InstanceSpies();
-// A spin edit keeps its value within its limits.
-std::int32_t ClampInstance(const InstanceSpy& spy, std::int64_t value);
 
 // --- Commands ---
 

@@ -91,12 +91,8 @@ std::string instanceCurrent(NamedSpies& spies) {
 template <std::size_t Index>
 SettingChange instancePlan(NamedSpies& spies, std::string_view value) {
   const InstanceSpy& spy = InstanceSpies()[Index];
-  const auto typed = integer(value);
-  if (!typed)
-    throw BoxInputError(
-        fmt::format("valeur « {} » : un nombre de 0 à {} est attendu", value, spy.max));
-  const std::int32_t clamped = ClampInstance(spy, *typed);
-  return {instanceCurrent<Index>(spies), std::to_string(clamped), {{spy.spy, clamped}}, {}};
+  const std::int32_t instance = number(value, 0, spy.max);
+  return {instanceCurrent<Index>(spies), std::to_string(instance), {{spy.spy, instance}}, {}};
 }
 
 std::string durationCurrent(NamedSpies& spies) {

@@ -4,10 +4,12 @@
 #include <exception>
 
 #include "cli/commands.h"
+#include "cli/parser_texts.h"
 #include "usb/ftdi_object.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"zelbus : outil de maintenance du bus Zelbus"};
+  zelbus::cli::useFrenchParserTexts(app);
   app.require_subcommand(1);
   std::string d2xxLibrary;
   app.add_option(

@@ -18,6 +18,9 @@ void addPortsCommand(CLI::App& app) {
     }
     TFTDIObject library;
     for (const auto& box : library.ListBoxes()) fmt::print("{}\n", box);
+    // The serial ports and the virtual boat are listed all the same.
+    if (!library.LoadError().empty())
+      fmt::print(stderr, "attention : {} ; interfaces USB non listées\n", library.LoadError());
     fmt::print("{} (bateau virtuel de démonstration)\n", sim::VirtualBoatPorts::kPrefix);
   });
 }

@@ -63,10 +63,11 @@ std::string SpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms, std::int3
   const bool english = language == language::kEnglish;
   // Monday 1 to Sunday 7.
   const int weekday = formula::StampWeekday(formula::MakeStamp(d.year, d.month, d.day, 0)) % 7;
-  const char* dayName = (english ? kEnglishDays : kFrenchDays)[weekday];
-  const char* monthName = (english ? kEnglishMonths : kFrenchMonths)[d.month - 1];
-  return fmt::format("{} {} {} {} à {}h{:02d}", dayName, d.day, monthName, d.year, d.hour,
-                     d.minute);
+  if (english)
+    return fmt::format("{} {} {} {} at {:02d}:{:02d}", kEnglishDays[weekday], d.day,
+                       kEnglishMonths[d.month - 1], d.year, d.hour, d.minute);
+  return fmt::format("{} {} {} {} à {}h{:02d}", kFrenchDays[weekday], d.day,
+                     kFrenchMonths[d.month - 1], d.year, d.hour, d.minute);
 }
 
 std::optional<std::string> RunningTimeText(std::int32_t units, std::string_view what) {
@@ -116,8 +117,16 @@ std::string ReadBusValuesText(TZelbusComm& engine, std::int32_t nodeNumber, char
   listener.ReadOnce = false;
   listener.SetChannel(nodeNumber & 0xFF);
   listener.setZelbusComm(&engine);
-  std::string text =
-      BusValuesText([&listener](int index) { return listener.ReadSub(index); }, decimalSeparator);
+  // A snapshot starts every sub-channel at 0 and keeps only what was read on the bus while it
+  // was recorded; no powered instrument measures 0 V, nor exactly 0 °F, on its bus.
+  const bool played = engine.Playing();
+  std::string text = BusValuesText(
+      [&listener, played](int index) {
+        const std::uint16_t value = listener.ReadSub(index);
+        const bool measured = index == bus_value::kVoltage || index == bus_value::kTemperature;
+        return played && measured && value == 0 ? bus_value::kNotAvailable : value;
+      },
+      decimalSeparator);
   listener.setZelbusComm(nullptr);
   return text;
 }

@@ -48,8 +48,8 @@ inline constexpr const char* kDateUnavailable = "Date indisponible";
 
 // SpyDate: the date of three date words (year 2000 + high byte of ym, month its low byte; day
 // the low byte of hd, hour its high byte; minute the high byte of ms, second its low byte) as
-// "dddd d mmmm yyyy à h'h'nn" ("jeudi 9 novembre 2023 à 14h05"), with the day and month names
-// of the interface language (English for 1033, French otherwise); "Date indisponible" when
+// "dddd d mmmm yyyy à h'h'nn" ("jeudi 9 novembre 2023 à 14h05"), or in English for 1033
+// "dddd d mmmm yyyy at hh:nn" ("Thursday 9 November 2023 at 14:05"); "Date indisponible" when
 // they form no valid date and time (a failed read, -1 in all three, does not).
 std::string SpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms, std::int32_t language);
 bool IsSpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms);
@@ -67,7 +67,8 @@ std::optional<std::string> UpdateStatisticsText(std::int32_t requested, std::int
 std::string BusValuesText(const std::function<std::uint16_t(int index)>& read,
                           char decimalSeparator);
 // The bus values read through `engine` with a temporary listener on the node's low byte
-// (read-once switch off), released after use.
+// (read-once switch off), released after use. From a played snapshot, a voltage or temperature
+// it never held is not available.
 std::string ReadBusValuesText(TZelbusComm& engine, std::int32_t nodeNumber, char decimalSeparator);
 
 // User manuals: in the notice folder's language sub-folder ("FR", or "UK" for English), the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kOpenError = "Erreur d'ouverture du port";
-constexpr const char* kNotATty = "Handle de port invalide.";
+constexpr const char* kNotATty = "ce n'est pas un port série";
 
 constexpr std::array<std::string_view, 3> kSerialPrefixes{"ttyS", "ttyUSB", "ttyACM"};
 
@@ -84,24 +84,21 @@ TermiosPort::Descriptor::~Descriptor() {
 }
 
 int TermiosPort::openBusLine(const std::string& path) {
+  // The system's reason for the last call that failed.
+  const auto systemReason = [] { return std::generic_category().message(errno); };
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw PortError(PortError::Reason::kCannotOpen, kOpenError);
-  const char* failure = nullptr;
-  termios line{};
-  if (!isatty(fd)) {
-    failure = kNotATty;
-  } else if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &line) != 0) {
-    failure = kOpenError;
-  } else {
-    tty::makeBusLine(line);
-    if (tcsetattr(fd, TCSANOW, &line) != 0) failure = kOpenError;
-  }
-  if (failure) {
+  if (fd < 0) throw PortError(PortError::Reason::kCannotOpen, systemReason());
+  const auto fail = [fd](PortError::Reason reason, const std::string& cause) {
     close(fd);
-    throw PortError(
-        failure == kNotATty ? PortError::Reason::kNotATty : PortError::Reason::kCannotOpen,
-        failure);
-  }
+    throw PortError(reason, cause);
+  };
+  if (!isatty(fd)) fail(PortError::Reason::kNotATty, kNotATty);
+  termios line{};
+  // Exclusive use: another program holding the line gets no share of its bytes.
+  if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &line) != 0)
+    fail(PortError::Reason::kCannotOpen, systemReason());
+  tty::makeBusLine(line);
+  if (tcsetattr(fd, TCSANOW, &line) != 0) fail(PortError::Reason::kCannotOpen, systemReason());
   requestLowLatency(fd);
   shortenReceiveDelays(path);
   return fd;
@@ -114,8 +111,8 @@ TermiosPort::TermiosPort(const std::string& path, Clock& clock)
   station_.setBusCapable(!isFtdiUsbSerial(path));
   try {
     uart_.start();
-  } catch (const std::system_error&) {
-    throw PortError(PortError::Reason::kNoReaderThread, "Impossible de créer le thread de lecture");
+  } catch (const std::system_error& error) {
+    throw PortError(PortError::Reason::kNoReaderThread, error.code().message());
   }
 }
 

@@ -11,11 +11,13 @@
 
 namespace zelbus {
 
+// A device that could not be opened: the kind of failure, and its cause as text (the system's
+// reason, or what is wrong with the device).
 class PortError : public std::runtime_error {
  public:
   enum class Reason { kCannotOpen, kNotATty, kNoReaderThread };
 
-  PortError(Reason reason, const std::string& text) : std::runtime_error(text), reason_(reason) {}
+  PortError(Reason reason, const std::string& cause) : std::runtime_error(cause), reason_(reason) {}
   Reason reason() const { return reason_; }
 
  private:

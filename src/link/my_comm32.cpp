@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/termios_port.h"
+#include "link/port_name.h"
 
 namespace zelbus {
 
@@ -27,18 +28,19 @@ bool TMyComm32::open() {
   try {
     device = opener_.openPort(CommPort);
   } catch (const PortError& error) {
-    switch (error.reason()) {
-      case PortError::Reason::kNotATty: throw ECommsError(ErrInvalidHandle);
-      case PortError::Reason::kNoReaderThread: throw ECommsError(ErrCreatingReadThread);
-      default: throw ECommsError(ErrOpeningPort);
-    }
+    const std::string& text = error.reason() == PortError::Reason::kNotATty ? ErrInvalidHandle
+                              : error.reason() == PortError::Reason::kNoReaderThread
+                                  ? ErrCreatingReadThread
+                                  : ErrOpeningPort;
+    throw ECommsError(portFailureText(text, CommPort, error.what()));
   }
   ControlBlock block;
   block.baudRate = baudRate_;
   block.byteSize = ByteSize;
   block.parity = Parity;
   block.stopBits = StopBits;
-  if (device->station().setState(block) != port_result::kDone) throw ECommsError(ErrOpeningPort);
+  if (device->station().setState(block) != port_result::kDone)
+    throw ECommsError(portFailureText(ErrOpeningPort, CommPort, "réglages de la ligne refusés"));
 
   auto session = std::make_shared<Session>();
   BusStation* station = &device->station();

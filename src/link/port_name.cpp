@@ -1,5 +1,7 @@
 #include "link/port_name.h"
 
+#include <fmt/format.h>
+
 namespace zelbus {
 
 namespace {
@@ -16,6 +18,11 @@ PortChoice choosePort(const std::string& name) {
   if (name.empty() || contains("COM") || name.starts_with("/dev/") || name.starts_with("sim:"))
     return {false, "", name};
   return {true, name, ""};
+}
+
+std::string portFailureText(std::string_view text, std::string_view port, std::string_view cause) {
+  if (text.ends_with('.')) text.remove_suffix(1);
+  return fmt::format("{} : {} : {}", text, port, cause);
 }
 
 }  // namespace zelbus

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zelbus {
 
@@ -16,5 +17,9 @@ struct PortChoice {
 };
 
 PortChoice choosePort(const std::string& name);
+
+// The text of a port that could not be opened, the same for every transport: the system's text
+// (without its closing full stop), the port's name, then the cause.
+std::string portFailureText(std::string_view text, std::string_view port, std::string_view cause);
 
 }  // namespace zelbus

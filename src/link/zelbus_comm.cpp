@@ -1,6 +1,8 @@
 #include "link/zelbus_comm.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "bus/data_frame.h"
 #include "link/port_name.h"
@@ -81,6 +83,7 @@ std::string TZelbusComm::ErrCreatingReadThread() const {
 
 void TZelbusComm::SetCommPort(const std::string& name) {
   const PortChoice choice = choosePort(name);
+  portName_ = name;
   isUsb_ = choice.isUsb;
   if (isUsb_)
     usbIdentifier_ = choice.usbIdentifier;
@@ -323,6 +326,18 @@ bool TZelbusComm::openTransport() {
   return comm_.open();
 }
 
+std::string TZelbusComm::transportFailure(const std::string& text) const {
+  if (player_ || !isUsb_) return text;
+  // Any name that is not a serial port's selects a USB box: a file or a folder given as the
+  // port is the likelier mistake.
+  std::error_code error;
+  if (std::filesystem::exists(portName_, error))
+    return portFailureText(text, portName_,
+                           "un fichier ou un dossier n'est pas un port (un port série commence "
+                           "par /dev/, tout autre nom désigne une interface USB)");
+  return portFailureText(text, portName_, usb_.OpenError());
+}
+
 void TZelbusComm::requireUsbMode(std::uint8_t mode, const std::string& error) {
   if (usb_.SetMode(mode)) return;
   CloseLink();
@@ -397,7 +412,7 @@ bool TZelbusComm::OpenLink() {
   try {
     if (!openTransport()) {
       SetState(TZelbusState::tsClosed);
-      throw ECommsError(ErrNotOpened + " (Création de liste)");
+      throw ECommsError(transportFailure(ErrNotOpened + " (Création de liste)"));
     }
     paused_ = false;
     linkUp_ = false;

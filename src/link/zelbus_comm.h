@@ -91,6 +91,8 @@ class TZelbusComm {
   bool Open() const { return linkUp_; }
   void setOpen(bool open);
   bool IsUSB() const { return isUsb_; }
+  // A played snapshot answers instead of a bus.
+  bool Playing() const { return player_ != nullptr; }
   bool IsUSBInBoot() const { return isUsbInBoot_; }
   std::string CommPort() const { return isUsb_ ? usbIdentifier_ : comm_.CommPort; }
   virtual void SetCommPort(const std::string& name);
@@ -308,6 +310,9 @@ class TZelbusComm {
   // Empties both directions of the transport.
   void purgeTransport();
   bool openTransport();
+  // `text` for a transport that did not open, followed by the port and the cause when the
+  // transport knows them.
+  std::string transportFailure(const std::string& text) const;
   bool usable() const { return linkUp_ && !paused_; }
   bool usbActive() const { return isUsb_ && !player_; }
   void checkDriverVersion();
@@ -400,6 +405,8 @@ class TZelbusComm {
   TransportPlayer* player_ = nullptr;
   BusRecorder* recorder_ = nullptr;
   std::string usbIdentifier_;
+  // The port as it was named, for the texts.
+  std::string portName_;
   TThreadTimer tickTimer_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
   // The endpoints of each channel, in registration order.

@@ -66,7 +66,7 @@ void TZelbusFlash::resetRoundRobins() {
 void TZelbusFlash::openMasterTransport() {
   // The PC is the master: nothing of the link may stay open behind it.
   KeepTransport = false;
-  if (!openTransport()) throw ECommsError(ErrNotOpened);
+  if (!openTransport()) throw ECommsError(transportFailure(ErrNotOpened));
   if (!usbActive()) return;
   std::uint8_t mode = 0;
   if (!usbTransport().GetMode(mode)) {
@@ -167,6 +167,7 @@ bool TZelbusFlash::NeutraliseMaster() {
 }
 
 void TZelbusFlash::BuildNetworkList() {
+  if (NoKillMaster && !player() && LinkAlive()) throw ECommsError(ErrMasterActive);
   if (!NeutraliseMaster()) throw ECommsError(FlashKillMsg);
   displayChannel_ = kPcAddress;
   channels_.clear();

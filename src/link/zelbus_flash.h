@@ -17,6 +17,10 @@ class TZelbusFlash : public TZelbusComm {
   std::string ChannelMsg = "Enumération des canaux %2.2d%%";
   std::string FlashKillMsg = "Le maitre n'a pas été neutralisé";
   std::string FlashAd0Msg = "Recherche d'instrument programmable à l'adresse 0";
+  // A display master drives the bus and NoKillMaster leaves it alone: the PC's polls would
+  // collide with its own, and the listing would show nothing true.
+  std::string ErrMasterActive =
+      "Un maître est actif sur le bus : le PC ne peut pas énumérer le réseau sans le neutraliser";
   // The opening does not enumerate the network.
   bool NoBuildListOnOpen = false;
   // The opening leaves a display master alone.
@@ -34,7 +38,8 @@ class TZelbusFlash : public TZelbusComm {
   void PollListenerIDs() override;
   bool isFlashEngine() const override { return true; }
 
-  // Enumerates the network as master; raises FlashKillMsg when a display master stays active.
+  // Enumerates the network as master; raises FlashKillMsg when a display master stays active,
+  // ErrMasterActive when one is active and NoKillMaster is set.
   void BuildNetworkList();
   // Silences a display master with bursts of data word 0; true when the bus is quiet.
   bool NeutraliseMaster();

@@ -16,7 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::uint32_t kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The link opens every station at this speed: a boat on another could never be joined.
+constexpr std::uint32_t kBusBaud = 9600;
 
 [[noreturn]] void fail(const std::string& text) {
   throw BoatFileError(text);
@@ -149,8 +150,9 @@ BoatDescription parseBoat(std::string_view text) {
   }
   if (root.contains("baud")) {
     boat.baud = static_cast<std::uint32_t>(integer(root["baud"], "baud", 1, 115200));
-    if (std::find(std::begin(kBauds), std::end(kBauds), boat.baud) == std::end(kBauds))
-      fail(fmt::format("baud : vitesse {} non prise en charge", boat.baud));
+    if (boat.baud != kBusBaud)
+      fail(fmt::format("baud : vitesse {} non prise en charge, le bus tourne à {} bauds", boat.baud,
+                       kBusBaud));
   }
   boat.master.baud = boat.baud;
 

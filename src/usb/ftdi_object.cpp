@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/format.h>
+
 namespace zelbus {
 
 std::string FTStatusText(FT_STATUS status) {
@@ -56,10 +58,21 @@ TFTDIObject::~TFTDIObject() {
 }
 
 bool TFTDIObject::BindLibrary() {
-  bool ok = LoadLibraryOnce(library_, FT_DLL_Name);
+  loadError_.clear();
+  std::string reason;
+  if (!LoadLibraryOnce(library_, FT_DLL_Name, reason)) {
+    loadError_ = fmt::format("Bibliothèque D2XX « {} » non chargée : {}", FT_DLL_Name, reason);
+    UnbindLibrary();
+    return false;
+  }
   // Every name is looked up, also after one was missing: all or nothing.
-  for (std::size_t i = 0; i < kD2xxNames.size(); ++i)
+  bool ok = true;
+  for (std::size_t i = 0; i < kD2xxNames.size(); ++i) {
     entries_[i] = LookupSymbol(library_, std::string(kD2xxNames[i]).c_str(), ok);
+    if (!ok && loadError_.empty())
+      loadError_ = fmt::format("Bibliothèque D2XX « {} » incomplète : {} absent", FT_DLL_Name,
+                               kD2xxNames[i]);
+  }
   if (!ok) UnbindLibrary();
   return ok;
 }

@@ -41,9 +41,13 @@ class TFTDIObject {
   std::string Service_KEY_FTDIBUS = "FTDIBUS";
   std::string Service_KEY_FTD2XX = "FTD2XX";
 
+  // On failure LoadError() says why.
   bool BindLibrary();
   void UnbindLibrary();
   bool bound() const { return library_ != nullptr; }
+  // Why the last binding failed: the library's file name and the loader's reason, or the first
+  // name the library lacks; empty after a binding that succeeded.
+  const std::string& LoadError() const { return loadError_; }
 
   struct DeviceInfo {
     std::string serialNumber;
@@ -67,6 +71,7 @@ class TFTDIObject {
  private:
   LibraryHandle library_ = nullptr;
   std::array<void*, kD2xxNames.size()> entries_{};
+  std::string loadError_;
 };
 
 // The D2XX entry points by name, typed.

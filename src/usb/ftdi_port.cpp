@@ -143,13 +143,19 @@ bool TFTDIPort::OpenDevice() {
   const DWORD flag =
       OpenMode == TOpenMode::omByDescription ? FT_OPEN_BY_DESCRIPTION : FT_OPEN_BY_SERIAL_NUMBER;
   FT_HANDLE opened = nullptr;
-  if (!BindLibrary() ||
-      ZELBUS_D2XX(FT_OpenEx)(const_cast<char*>(deviceId_.c_str()), flag, &opened) != FT_OK ||
-      !opened) {
+  if (!BindLibrary()) {
+    openError_ = LoadError();
+    return false;
+  }
+  const FT_STATUS status =
+      ZELBUS_D2XX(FT_OpenEx)(const_cast<char*>(deviceId_.c_str()), flag, &opened);
+  if (status != FT_OK || !opened) {
+    openError_ = "FT_OpenEx : " + FTStatusText(status);
     handle_ = nullptr;
     UnbindLibrary();
     return false;
   }
+  openError_.clear();
   handle_ = opened;
   dtr_ = rts_ = false;
   ZELBUS_D2XX(FT_ResetDevice)(handle_);
@@ -160,7 +166,8 @@ bool TFTDIPort::OpenDevice() {
   threadEnded_ = false;
   try {
     readThread_->start();
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    openError_ = error.what();
     readThread_.reset();
     CloseDevice();
     return false;
@@ -171,6 +178,7 @@ bool TFTDIPort::OpenDevice() {
     if (threadRunning_) return true;
     if (threadEnded_) break;
   }
+  openError_ = "FT_SetEventNotification : la lecture ne peut démarrer";
   CloseDevice();
   return false;
 }

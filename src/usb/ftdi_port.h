@@ -56,7 +56,9 @@ class TFTDIPort : public TFTDIObject {
   std::function<void(TFTDIPort& sender, std::uint16_t modemStatus)> OnModemStatusChange;
   std::function<void(TFTDIPort& sender)> OnReadThreadError;
 
+  // False with OpenError() saying why: the library, the device, or its reading.
   bool OpenDevice();
+  const std::string& OpenError() const { return openError_; }
   void CloseDevice();
   // All bytes written; raises EFTDIError when the library refuses.
   bool WriteData(std::span<const std::uint8_t> data);
@@ -84,6 +86,7 @@ class TFTDIPort : public TFTDIObject {
   Clock& clock_;
   FT_HANDLE handle_ = nullptr;
   std::string deviceId_;
+  std::string openError_;
   TFTDIDevicesDetector* detector_ = nullptr;
   std::unique_ptr<class TFTDIReadThread> readThread_;
   bool threadRunning_ = false;

@@ -4,9 +4,13 @@
 
 namespace zelbus {
 
-bool LoadLibraryOnce(LibraryHandle& slot, const std::string& fileName) {
-  if (!slot) slot = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return slot != nullptr;
+bool LoadLibraryOnce(LibraryHandle& slot, const std::string& fileName, std::string& reason) {
+  if (slot) return true;
+  slot = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (slot) return true;
+  const char* text = dlerror();
+  reason = text ? text : "";
+  return false;
 }
 
 void ReleaseLibrary(LibraryHandle& slot) {

@@ -7,8 +7,9 @@ namespace zelbus {
 // The three primitives of binding a shared library at run time by file name.
 using LibraryHandle = void*;
 
-// Loads the library when the slot is empty; true when the slot holds one afterwards.
-bool LoadLibraryOnce(LibraryHandle& slot, const std::string& fileName);
+// Loads the library when the slot is empty; true when the slot holds one afterwards. On failure
+// `reason` gets the loader's own text (missing file, wrong architecture, unresolved name…).
+bool LoadLibraryOnce(LibraryHandle& slot, const std::string& fileName, std::string& reason);
 // Frees the library the slot holds, if any, and empties the slot.
 void ReleaseLibrary(LibraryHandle& slot);
 // The address of an exported name, or nullptr (also for an empty handle); `ok` becomes false

@@ -95,6 +95,8 @@ class TZelbusUsb {
 
   bool Open() const { return open_; }
   void setOpen(bool open);
+  // Why the last opening failed (the D2XX library, or the device).
+  const std::string& OpenError() const { return port_.OpenError(); }
   std::uint32_t DriverVersion() { return port_.DriverVersion(); }
   std::uint32_t LibraryVersion() { return port_.LibraryVersion(); }
   TftdiRS232& port() { return port_; }

@@ -7,6 +7,7 @@
 #include "box/box_page.h"
 #include "box/box_settings.h"
 #include "formula/conversion.h"
+#include "support/error_of.h"
 
 namespace zelbus::box {
 namespace {
@@ -30,6 +31,7 @@ class TableSpies final : public NamedSpies {
   }
 };
 
+using test::errorOf;
 using Words = std::vector<WordWrite>;
 
 TEST(BoxText, WordsOfATextAndTheirLengthChecks) {
@@ -180,6 +182,28 @@ TEST(BoxSettings, ChangesWriteWhatTheControlsWrite) {
   EXPECT_EQ(FindBoxSetting("nothing"), nullptr);
   // A write the box does not take is a failure.
   EXPECT_FALSE(ApplySettingChange(spies, {"", "", {{"WiFi_DHCP", 1}}, std::nullopt}));
+}
+
+// A number out of its range is refused with the range, never brought into it.
+TEST(BoxSettings, NumbersOutOfTheirRangeAreRefused) {
+  TableSpies spies;
+  const struct {
+    const char* setting;
+    const char* value;
+    const char* error;
+  } cases[] = {
+      {"device-instance", "8", "valeur « 8 » : un nombre de 0 à 7 est attendu"},
+      {"device-instance", "-1", "valeur « -1 » : un nombre de 0 à 7 est attendu"},
+      {"system-instance", "16", "valeur « 16 » : un nombre de 0 à 15 est attendu"},
+      {"source-address", "253", "valeur « 253 » : un nombre de 0 à 252 est attendu"},
+      {"source-address", "x", "valeur « x » : un nombre de 0 à 252 est attendu"},
+      {"local-port", "70000", "valeur « 70000 » : un nombre de 0 à 65535 est attendu"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(errorOf([&] { FindBoxSetting(c.setting)->plan(spies, c.value); }), c.error)
+        << c.setting << " " << c.value;
+  EXPECT_EQ(FindBoxSetting("device-instance")->plan(spies, "7").writes,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"N2K_Device_Instance", 7}}));
 }
 
 }  // namespace

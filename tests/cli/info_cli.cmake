@@ -15,12 +15,15 @@ expect_same("${out}" ${CMAKE_CURRENT_LIST_DIR}/info/wifi_box.out)
 # The display through its display address, in English: day and month names, the UK manuals.
 file(TOUCH ${work}/notices/UK/02_Display_UM_UK_11.pdf)
 run(0 info --port sim: --node 3 --lang en --manuals ${work}/notices)
-expect_match("${out}" "1 : Identifiant n°2 Version 1.1 du Tuesday 5 October 2021 à 17h00\n")
+expect_match("${out}" "1 : Identifiant n°2 Version 1.1 du Tuesday 5 October 2021 at 17:00\n")
 expect_match("${out}" "Notice : 02_Display_UM_UK_11.pdf\n")
 # Unreadable bus values and no build date.
 run(0 info --port sim: --node 61)
 expect_match("${out}" "1 : Identifiant n°60 Version 1.4\n")
 expect_match("${out}" "Vbus : --.-V  T° : ---°C  NbCollision : 65535  NbPerteEcho : 65535\n")
+# A played snapshot never measured the bus voltage nor the temperature.
+run(0 info --port play:${SOURCE_DIR}/data/snapshot/demo.tss --node 3)
+expect_match("${out}" "9 : Vbus : --.-V  T° : ---°C  NbCollision : 0  NbPerteEcho : 0\n")
 run(1 info --port sim: --node 150)
 expect_match("${err}" "zelbus : nœud 150 : aucun instrument ne répond")
 

@@ -24,7 +24,12 @@ if(NOT as_master STREQUAL as_slave)
   message(FATAL_ERROR "as master:\n${as_master}\nas slave:\n${as_slave}")
 endif()
 run(107 scan --port sim: --no-kill-master)
-expect_match("${err}" "--no-kill-master requires --master")
+expect_match("${err}" "^zelbus : --no-kill-master ne va pas sans --master\nLancez la commande avec --help pour en savoir plus.\n$")
+# A display master left alone would answer the PC's polls with its own: no listing, an error.
+run(1 scan --port sim: --master --no-kill-master)
+expect_match("${err}" "^zelbus : Un maître est actif sur le bus : le PC ne peut pas énumérer le réseau sans le neutraliser\n$")
+run(0 scan --port sim:${CMAKE_CURRENT_LIST_DIR}/golden/silent_boat.json --master --no-kill-master)
+expect_match("${out}" "\nadresse : 1\n")
 
 set(boat sim:${CMAKE_CURRENT_LIST_DIR}/boats/boot_loader_waiting.json)
 run(0 scan --port ${boat} --master)

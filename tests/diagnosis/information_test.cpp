@@ -31,8 +31,9 @@ TEST(SpyDate, ThreeWordsMakeADateInTheInterfaceLanguage) {
   };
   for (const Case& c : {
            Case{0x170B, 0x0E09, 0x0500, 1036, "jeudi 9 novembre 2023 à 14h05"},
-           Case{0x170B, 0x0E09, 0x0500, 1033, "Thursday 9 November 2023 à 14h05"},
+           Case{0x170B, 0x0E09, 0x0500, 1033, "Thursday 9 November 2023 at 14:05"},
            Case{0x1802, 0x001D, 0x3B3B, 1036, "jeudi 29 février 2024 à 0h59"},
+           Case{0x1802, 0x001D, 0x3B3B, 1033, "Thursday 29 February 2024 at 00:59"},
            Case{0x1702, 0x001D, 0x0000, 1036, "Date indisponible"},  // 29 February 2023
            Case{0x170D, 0x0E09, 0x0500, 1036, "Date indisponible"},  // month 13
            Case{0x170B, 0x1809, 0x0500, 1036, "Date indisponible"},  // 24 h

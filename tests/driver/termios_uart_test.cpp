@@ -424,8 +424,10 @@ TEST(TermiosPortTest, RefusesMissingDevicesAndNonTtys) {
     }
     return "opened";
   };
-  EXPECT_EQ(messageOf("/nonexistent/ttyS0"), "Erreur d'ouverture du port");
-  EXPECT_EQ(messageOf("/dev/null"), "Handle de port invalide.");
+  // The cause: the system's reason, or what the device is not.
+  EXPECT_EQ(messageOf("/nonexistent/ttyS0"), "No such file or directory");
+  EXPECT_EQ(messageOf("/dev"), "Is a directory");
+  EXPECT_EQ(messageOf("/dev/null"), "ce n'est pas un port série");
 }
 
 TEST(TermiosPortTest, PtyBecomesAStationThatExchangesBytes) {

@@ -298,8 +298,9 @@ TEST(EngineOpeningErrors, SystemPortsThatCannotBeOpened) {
   EngineRig<SystemPortOpener> rig;
   auto& engine = rig.engine;
   const std::pair<const char*, const char*> cases[] = {
-      {"/dev/no-such-port", "Erreur d'ouverture du port"},
-      {"/dev/null", "Handle de port invalide."},
+      {"/dev/no-such-port",
+       "Erreur d'ouverture du port : /dev/no-such-port : No such file or directory"},
+      {"/dev/null", "Handle de port invalide : /dev/null : ce n'est pas un port série"},
   };
   for (const auto& [port, text] : cases) {
     engine.SetCommPort(port);
@@ -346,7 +347,11 @@ TEST(EngineOpeningErrors, UsbBoxThatCannotBeOpened) {
     engine.OpenLink();
     FAIL();
   } catch (const ECommsError& e) {
-    EXPECT_STREQ(e.what(), "Obtention d'adresse afficheur impossible (Création de liste)");
+    EXPECT_STREQ(e.what(),
+                 "Obtention d'adresse afficheur impossible (Création de liste) : Interface USB "
+                 "FT1234 : Bibliothèque D2XX « /no/such/libftd2xx.so » non chargée : "
+                 "/no/such/libftd2xx.so: cannot open shared object file: No such file or "
+                 "directory");
   }
   EXPECT_EQ(engine.State(), TZelbusState::tsClosed);
 }

@@ -9,6 +9,7 @@
 #include "link/zelbus_socket.h"
 #include "sim/boat_file.h"
 #include "sim/virtual_boat_ports.h"
+#include "support/error_of.h"
 #include "support/fake_player.h"
 #include "support/temp_folder.h"
 
@@ -16,6 +17,7 @@ namespace zelbus {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::errorOf;
 
 // The demo boat, its master display running or not, or one that no burst silences.
 sim::BoatDescription demoBoat(bool masterRunning, bool silenceable = true) {
@@ -120,12 +122,13 @@ TEST_F(FlashEngine, AMasterThatStaysFailsTheOpening) {
   engine.CloseLink();
 }
 
-TEST_F(FlashEngine, NoKillMasterSendsNoBurst) {
+// Left alone, an active display master makes the PC's enumeration meaningless: refused.
+TEST_F(FlashEngine, NoKillMasterSendsNoBurstAndRefusesAnActiveMaster) {
   sim::VirtualBoat& demo = boat("sim:", demoBoat(true));
   engine.NoKillMaster = true;
   engine.NoBuildListOnOpen = false;
   engine.SetCommPort("sim:");
-  engine.OpenLink();
+  EXPECT_EQ(errorOf([&] { engine.OpenLink(); }), engine.ErrMasterActive);
   int zeros = 0, longest = 0;
   for (const BusWord& word : wire) {
     zeros = word == BusWord::data(0) ? zeros + 1 : 0;

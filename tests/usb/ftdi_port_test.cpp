@@ -61,10 +61,16 @@ TEST_F(FtdiPortTest, OpensWritesAndReceivesThroughTheReadThread) {
 TEST_F(FtdiPortTest, LibraryLackingOneNameIsNotBound) {
   port.FT_DLL_Name = D2XX_MISSING_ONE_PATH;
   EXPECT_FALSE(port.BindLibrary());
+  EXPECT_EQ(port.LoadError(), std::string("Bibliothèque D2XX « ") + D2XX_MISSING_ONE_PATH +
+                                  " » incomplète : FT_EE_UASize absent");
   EXPECT_FALSE(port.OpenDevice());
+  EXPECT_EQ(port.OpenError(), port.LoadError());
   EXPECT_EQ(port.LibraryVersion(), 0u);
   port.FT_DLL_Name = "/no/such/library.so";
   EXPECT_FALSE(port.OpenDevice());
+  EXPECT_EQ(port.OpenError(),
+            "Bibliothèque D2XX « /no/such/library.so » non chargée : /no/such/library.so: cannot "
+            "open shared object file: No such file or directory");
 }
 
 TEST_F(FtdiPortTest, SettingsWhileClosedWaitForTheNextOpening) {

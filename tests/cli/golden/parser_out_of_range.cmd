@@ -1,0 +1,1 @@
+listen --port sim: --seconds -1

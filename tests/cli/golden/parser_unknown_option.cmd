@@ -1,0 +1,1 @@
+scan --port sim: --bogus
