@@ -7,11 +7,13 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 
 scripts/install-deps.sh
+# CI turns warnings into errors (MAINTIX_WERROR=ON).
+werror=-DMAINTIX_WERROR=${MAINTIX_WERROR:-OFF}
 
-cmake --preset release >/dev/null
+cmake --preset release "$werror" >/dev/null
 cmake --build --preset release
 ctest --preset release
 
-cmake --preset sanitize >/dev/null
+cmake --preset sanitize "$werror" >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize

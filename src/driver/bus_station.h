@@ -145,7 +145,6 @@ class BusStation {
   void runRequestMachine(BusWord word);
   void runTalkerMachine(BusWord word);
   void sendWord(std::uint8_t value, bool ninthBit);
-  void sendRaw(std::uint8_t value);
   void finishRequest();
   void executePair(std::uint8_t value, std::uint8_t code);
   void storeParameterByte(std::uint32_t& parameter, std::uint8_t value);

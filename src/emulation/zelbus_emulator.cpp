@@ -220,7 +220,7 @@ void TZelbusEmulator::nextChannel() {
 void TZelbusEmulator::step() {
   Step();
   dispatcher_.drain();
-  clock_.sleepMs(1);
+  dispatcher_.Idle();
 }
 
 void TZelbusEmulator::Step() {

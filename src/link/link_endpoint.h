@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bus/bus_word.h"
+#include "bus/identity.h"
 #include "bus/request_stream.h"
 
 namespace zelbus {
@@ -33,6 +34,11 @@ class LinkEndpoint {
 
   // A sub-channel of the endpoint's channel read or written by any station on the bus.
   virtual void subChannelSeen(bool write, int index, std::uint16_t value) = 0;
+
+  // Listeners whose identity requests are counted: the engine's identity polling asks their
+  // channel's identity and reports what came back (an empty identity when nothing did).
+  virtual bool countsIdentity() const = 0;
+  virtual void identityPolled(const Identity& identity, bool failed) = 0;
 
   // Talkers: what the transport answers for the channel.
   virtual std::uint16_t talkerData() const = 0;

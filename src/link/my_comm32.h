@@ -74,8 +74,6 @@ class TMyComm32 {
     bool open = true;
   };
 
-  void takeReceived();
-
   Dispatcher& dispatcher_;
   PortOpener& opener_;
   std::unique_ptr<PortDevice> device_;

@@ -18,7 +18,11 @@ namespace {
 constexpr int kTickIntervalMs = 500;
 constexpr std::int64_t kWriteRetryMs = 1000;  // a write refused this long: the port is gone
 constexpr std::int64_t kMasterSettleMs = 1000;
-constexpr std::uint8_t kListCreationRunning = 0x01;  // box interface flags
+constexpr std::int64_t kBoxModeSettleMs = 1000;       // the box back in mode 0 before mode 1
+constexpr std::int64_t kBoxPollMs = 10;               // between the box's address queries
+constexpr std::int64_t kBoxRestartSettleMs = 500;     // the box restarting its interface
+constexpr std::int64_t kAfterMasterIdentityMs = 100;  // the master display after its identity
+constexpr std::uint8_t kListCreationRunning = 0x01;   // box interface flags
 constexpr std::uint8_t kSubChannelWritePending = 0x04;
 constexpr std::int64_t kWritePendingMs = 1500;
 constexpr const char* kUsbDriverVersion = "2.0.1.0";
@@ -116,7 +120,7 @@ void TZelbusComm::SendRequest(const RequestStream& stream) {
   while (!comm_.write(stream.bytes())) {
     if (!comm_.Open() || comm_.lineLost() || clock_.monotonicMs() >= deadline)
       throw ECommsError(ErrPortGone);
-    clock_.sleepMs(1);
+    dispatcher_.PumpOnce();
   }
 }
 
@@ -173,8 +177,8 @@ void TZelbusComm::PumpOnce() {
   if (player_) {
     player_->step();
   } else if (isUsb_) {
-    // Everything pending at once; a millisecond's rest when nothing was, not to spin.
-    if (!dispatcher_.drain()) clock_.sleepMs(1);
+    // Everything pending at once; a rest when nothing was, not to spin.
+    dispatcher_.PumpAll();
   } else {
     dispatcher_.PumpOnce();
   }
@@ -354,13 +358,13 @@ void TZelbusComm::openUsbSlave() {
   std::uint8_t mode = 0;
   if (usb_.GetMode(mode) && mode != 0) {
     usb_.SetMode(0);
-    clock_.sleepMs(1000);
+    dispatcher_.PumpFor(kBoxModeSettleMs);
   }
   usb_.SetMode(1);
   requireUsbMode(UsbMasterRequest ? 6 : 3, ErrUsbModeSlave);
   for (int i = 0; i < 10; ++i) {
     PumpOnce();
-    clock_.sleepMs(10);
+    dispatcher_.PumpFor(kBoxPollMs);
   }
   const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
   while (clock_.monotonicMs() < deadline) {
@@ -369,7 +373,7 @@ void TZelbusComm::openUsbSlave() {
       displayChannel_ = address;
       debugText(fmt::format("GetSlaveAddress retourne {}", address));
     }
-    clock_.sleepMs(10);
+    dispatcher_.PumpFor(kBoxPollMs);
     PumpOnce();
     if (displayChannel_ != 0 && displayChannel_ != -1) break;
   }
@@ -514,7 +518,7 @@ bool TZelbusComm::OpenMaster() {
       displayChannel_ = 0;
       if (!player_ && !isUsb_) enterBusMode();
     }
-    clock_.sleepMs(kMasterSettleMs);
+    dispatcher_.PumpFor(kMasterSettleMs);
     listening_ = true;
     if (!player_ && !isUsb_)
       SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
@@ -531,7 +535,7 @@ bool TZelbusComm::OpenMaster() {
 void TZelbusComm::openUsbMaster() {
   isUsbInBoot_ = false;
   usb_.RestartInterface();
-  clock_.sleepMs(500);
+  dispatcher_.PumpFor(kBoxRestartSettleMs);
   std::uint8_t mode = 0;
   if (!usb_.GetMode(mode)) {
     CloseLink();
@@ -854,10 +858,7 @@ void TZelbusComm::BuildFlashSlaves() {
     if (address == address::kMaster) {
       afterMaster = true;
     } else if (afterMaster) {
-      for (int ms = 0; ms < 100; ++ms) {
-        clock_.sleepMs(1);
-        dispatcher_.drain();
-      }
+      dispatcher_.PumpFor(kAfterMasterIdentityMs);
       afterMaster = false;
     }
     progress(FlashDisplayMsg, i++, displays.size());
@@ -1005,16 +1006,16 @@ void TZelbusComm::PollListenerIDs() {
   const std::size_t count = std::min<std::size_t>(5, channels.size());
   for (std::size_t i = 0; i < count; ++i, position = (position + 1) % channels.size()) {
     const int channel = channels[position];
-    TZelbusListener* listener = nullptr;
-    for (auto& [key, endpoint] : sockets_)
-      if (endpoint->channel() == channel) {
-        listener = dynamic_cast<TZelbusListener*>(endpoint);
-        break;  // the first endpoint of the channel must be its listener
-      }
-    if (!listener || !listener->IdentityCounting()) continue;
-    listener->identity = {};
-    const bool failed = GetZelbusID(channel, listener->identity) != 0;
-    listener->countIdentityRequest(failed);
+    // The first endpoint of the channel must be its listener.
+    const auto first = std::find_if(sockets_.begin(), sockets_.end(), [&](const auto& entry) {
+      return entry.second->channel() == channel;
+    });
+    if (first == sockets_.end()) continue;
+    LinkEndpoint& listener = *first->second;
+    if (!listener.isListener() || !listener.countsIdentity()) continue;
+    Identity identity;
+    const bool failed = GetZelbusID(channel, identity) != 0;
+    listener.identityPolled(identity, failed);
     if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
   }
   pollPosition_ = position;

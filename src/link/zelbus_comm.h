@@ -395,7 +395,6 @@ class TZelbusComm {
   // Hands a bus word to the endpoints of the channels it concerns, as if each endpoint
   // followed the whole bus itself, in registration order.
   void feedEndpoints(BusWord word);
-  void traceList(const std::string& text);
 
   Clock& clock_;
   Dispatcher& dispatcher_;

@@ -104,7 +104,7 @@ bool TZelbusFlash::OpenLink() {
     dispChannels_.clear();
     stopped_ = false;
     if (!usbActive() && !player()) enterBusMode();
-    clock().sleepMs(kMasterSettleMs);
+    dispatcher().PumpFor(kMasterSettleMs);
     listening_ = true;
     if (!player()) purgeTransport();
     if (!usbActive() && !player()) {
@@ -398,11 +398,10 @@ void TZelbusFlash::pollChannels() {
     channelPosition_ = (channelPosition_ + 1) % channels.size();
     for (const auto& [key, endpoint] : Sockets()) {
       if (endpoint->channel() != channel || !endpoint->isListener()) continue;
-      auto* listener = dynamic_cast<TZelbusListener*>(endpoint);
-      if (!listener || !listener->IdentityCounting()) break;
-      listener->identity = {};
-      const bool failed = GetZelbusID(channel, listener->identity) != 0;
-      listener->countIdentityRequest(failed);
+      if (!endpoint->countsIdentity()) break;
+      Identity identity;
+      const bool failed = GetZelbusID(channel, identity) != 0;
+      endpoint->identityPolled(identity, failed);
       if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
       break;
     }

@@ -200,7 +200,8 @@ void TZelbusListener::setIdentityCounting(bool on) {
   identityCounting_ = on;
 }
 
-void TZelbusListener::countIdentityRequest(bool failed) {
+void TZelbusListener::identityPolled(const Identity& polled, bool failed) {
+  identity = polled;
   if (!identityCounting_) return;
   increment(counters_.identityRequests);
   if (failed) increment(counters_.identityErrors);

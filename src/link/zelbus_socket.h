@@ -98,6 +98,8 @@ class TZelbusSocket : public LinkEndpoint {
   std::int64_t lastReceptionMs() const override { return 0; }
   void invalidate() override {}
   void parseData(BusWord) override {}
+  bool countsIdentity() const override { return false; }
+  void identityPolled(const Identity&, bool) override {}
   void subChannelSeen(bool write, int index, std::uint16_t value) override;
   std::uint16_t talkerData() const override { return data_; }
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> talkerSubChannels() const override {
@@ -159,10 +161,10 @@ class TZelbusListener : public TZelbusSocket {
   void setIdentityCounting(bool on);
   const ListenerCounters& counters() const { return counters_; }
   std::uint16_t ReferenceValue = 0;
-  // The identity of the channel, as PollListenerIDs last asked it.
+  // The identity of the channel, as the engine's identity polling last asked it.
   Identity identity;
-  // Called by the engine's identity polling.
-  void countIdentityRequest(bool failed);
+  bool countsIdentity() const override { return identityCounting_; }
+  void identityPolled(const Identity& polled, bool failed) override;
 
   std::function<void(TZelbusListener& sender, int channel, std::uint16_t data)> OnReceiveData;
   std::function<void(TZelbusListener& sender, int channel, std::uint16_t data)> OnDataChange;

@@ -5,8 +5,11 @@
 namespace zelbus {
 
 void Dispatcher::post(std::function<void()> item) {
-  std::lock_guard lock(mutex_);
-  items_.push_back(std::move(item));
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+  }
+  if (wakeUp_) wakeUp_();
 }
 
 bool Dispatcher::runOne() {
@@ -21,10 +24,26 @@ bool Dispatcher::runOne() {
   return true;
 }
 
+void Dispatcher::Idle() {
+  if (idleStep_) idleStep_();
+  clock_.sleepMs(kIdleRestMs);
+}
+
 bool Dispatcher::PumpOnce() {
   if (runOne()) return true;
-  clock_.sleepMs(1);
+  Idle();
   return false;
+}
+
+int Dispatcher::PumpAll() {
+  const int ran = drain();
+  if (ran == 0) Idle();
+  return ran;
+}
+
+void Dispatcher::PumpFor(std::int64_t ms) {
+  const std::int64_t deadline = clock_.monotonicMs() + ms;
+  while (clock_.monotonicMs() < deadline) PumpOnce();
 }
 
 int Dispatcher::drain() {

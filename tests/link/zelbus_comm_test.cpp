@@ -27,6 +27,8 @@ class FakeEndpoint final : public LinkEndpoint {
   bool hidden() const override { return false; }
   void subChannelSeen(bool, int, std::uint16_t) override { ++subChannelValues; }
   void parseData(BusWord) override { ++dataWords; }
+  bool countsIdentity() const override { return false; }
+  void identityPolled(const Identity&, bool) override {}
   void forgetEngine() override {}
   std::uint16_t talkerData() const override { return 0x1234; }
   std::array<std::uint16_t, RequestStream::kTalkerSubChannels> talkerSubChannels() const override {
@@ -91,6 +93,31 @@ TEST_F(EngineTest, OpenLinkObtainsAnAddressAndListsTheNetwork) {
   EXPECT_EQ(engine.State(), TZelbusState::tsClosed);
   EXPECT_FALSE(engine.Open());
   EXPECT_FALSE(engine.serialPort().Open());
+}
+
+TEST_F(EngineTest, AWaitOnTheBusKeepsRunningPostedWorkAndTheIdleStep) {
+  // Without a master nobody gives the PC an address: the opening waits its whole time-out.
+  sim::BoatDescription description;
+  description.masterRunning = false;
+  ports.add("sim:silent", description);
+  engine.SetCommPort("sim:silent");
+  const auto saved = linkSettings().RequestTimeout;
+  linkSettings().RequestTimeout = 2000;
+  int idleSteps = 0;
+  int posted = 0;
+  dispatcher.setIdleStep([&] { ++idleSteps; });
+  clock.scheduleAt(clock.monotonicNs() + 1'500'000'000,
+                   [&] { dispatcher.post([&] { ++posted; }); });
+
+  const std::int64_t start = clock.monotonicMs();
+  EXPECT_THROW(engine.OpenLink(), ECommsError);
+  const std::int64_t waited = clock.monotonicMs() - start;
+  linkSettings().RequestTimeout = saved;
+
+  EXPECT_GE(waited, 2000);
+  EXPECT_EQ(posted, 1);
+  // The front end had its turn about once a millisecond throughout the wait.
+  EXPECT_GE(idleSteps, 1900);
 }
 
 TEST_F(EngineTest, EndpointsAreRegisteredResetAndFed) {

@@ -85,5 +85,37 @@ TEST(DispatcherTest, ItemsPostedFromOtherThreadsRunOnThePumpingThread) {
   for (const auto& id : runners) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+TEST(DispatcherTest, PostWakesTheFrontEndOutsideTheLock) {
+  VirtualClock clock;
+  Dispatcher dispatcher(clock);
+  std::vector<std::size_t> pendingAtWake;
+  // A hook that looks at the queue would deadlock if post held the lock while calling it.
+  dispatcher.setWakeUp([&] { pendingAtWake.push_back(dispatcher.pendingCount()); });
+  dispatcher.post([] {});
+  dispatcher.post([] {});
+  EXPECT_EQ(pendingAtWake, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(DispatcherTest, PumpForRunsPostedWorkAndTheIdleStepUntilItsTimeIsUp) {
+  VirtualClock clock;
+  Dispatcher dispatcher(clock);
+  int idleSteps = 0;
+  int ran = 0;
+  dispatcher.setIdleStep([&] { ++idleSteps; });
+  clock.scheduleAt(500 * kMs, [&] { dispatcher.post([&] { ++ran; }); });
+
+  dispatcher.PumpFor(2000);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(idleSteps, 2000);  // one a rest of one millisecond
+  EXPECT_EQ(clock.monotonicNs(), 2000 * kMs);
+
+  // An empty pump of everything pending rests too; one that ran something does not.
+  dispatcher.post([&] { ++ran; });
+  EXPECT_EQ(dispatcher.PumpAll(), 1);
+  EXPECT_EQ(idleSteps, 2000);
+  EXPECT_EQ(dispatcher.PumpAll(), 0);
+  EXPECT_EQ(idleSteps, 2001);
+}
+
 }  // namespace
 }  // namespace zelbus

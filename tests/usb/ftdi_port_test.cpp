@@ -1,5 +1,6 @@
 #include "usb/ftdi_port.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,13 @@
 
 namespace zelbus {
 namespace {
+
+// The port with its device handle in view, to ask the device's queue.
+class ProbedPort final : public TftdiRS232 {
+ public:
+  using TftdiRS232::handle;
+  using TftdiRS232::TftdiRS232;
+};
 
 // A port on the simulated D2XX library, whose far side echoes every byte written.
 class FtdiPortTest : public ::testing::Test {
@@ -39,7 +47,7 @@ class FtdiPortTest : public ::testing::Test {
 
   VirtualClock clock;
   Dispatcher dispatcher{clock};
-  TftdiRS232 port{clock, dispatcher};
+  ProbedPort port{clock, dispatcher};
   std::vector<std::uint8_t> received;
 };
 
@@ -142,8 +150,22 @@ TEST_F(FtdiPortTest, ClosingDeliversWhatWasAlreadyRead) {
   ASSERT_TRUE(port.OpenDevice());
   std::vector<std::uint8_t> data(300, 0x55);
   ASSERT_TRUE(port.WriteData(data));
-  // The read thread reads and posts meanwhile; nobody runs the message loop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The device echoes on a thread of its own, and the read thread reads and posts meanwhile;
+  // nobody runs the message loop. Once the device holds nothing more either way, every byte is
+  // in the read thread's hands (ten seconds at most).
+  using GetStatus = FT_STATUS (*)(FT_HANDLE, DWORD*, DWORD*, DWORD*);
+  void* library = dlopen(ZELFTD2XX_SIM_PATH, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  const auto getStatus = reinterpret_cast<GetStatus>(dlsym(library, "FT_GetStatus"));
+  ASSERT_NE(getStatus, nullptr);
+  const auto held = [&] {
+    DWORD toRead = 0, toSend = 0, events = 0;
+    return getStatus(port.handle(), &toRead, &toSend, &events) != FT_OK || toRead + toSend != 0;
+  };
+  for (int i = 0; i < 10'000 && held(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(held());
+  dlclose(library);
   port.CloseDevice();
   EXPECT_EQ(received.size(), data.size());
   dispatcher.drain();
