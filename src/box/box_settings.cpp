@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "box/box_page.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus::box {
 

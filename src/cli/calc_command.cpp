@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "formula/calcul.h"
 #include "platform/clock.h"
 

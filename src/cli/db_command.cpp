@@ -12,7 +12,7 @@
 #include "cli/terminal_question.h"
 #include "database/database_json.h"
 #include "database/language.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "database/zelbus_db.h"
 #include "platform/atomic_file.h"
 

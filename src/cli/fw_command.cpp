@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "firmware/image_file.h"
 #include "firmware/ozm_flash_file.h"
 #include "firmware/ozm_writer.h"

@@ -11,7 +11,7 @@
 #include "cli/link_session.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_question.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "firmware/ozm_flash_file.h"
 
 namespace zelbus::cli {

@@ -7,7 +7,7 @@
 
 #include "cli/terminal_question.h"
 #include "database/language.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 #ifndef MAINTIX_DEFAULT_DATABASE
 #define MAINTIX_DEFAULT_DATABASE "Zelbus.tdb"

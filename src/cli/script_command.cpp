@@ -12,7 +12,7 @@
 #include "cli/interrupt_flag.h"
 #include "database/db_spy.h"
 #include "database/language.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "formula/interpreter.h"
 #include "platform/clock.h"
 

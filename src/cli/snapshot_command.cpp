@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "database/zelbus_db.h"
 #include "emulation/snapshot_diff.h"
 #include "emulation/zelbus_recorder.h"

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/instrument_session.h"
 #include "cli/terminal_question.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "diagnosis/zone_list.h"
 #include "formula/conversion.h"
 #include "platform/text_format.h"

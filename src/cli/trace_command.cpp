@@ -10,7 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "trace/trace_reader.h"
 #include "trace/trace_view.h"
 #include "trace/zelbus_trace.h"

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "bus/bus_word.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus {
 

@@ -1,6 +1,6 @@
 #include "diagnosis/named_spy.h"
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
 

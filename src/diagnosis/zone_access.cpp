@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "formula/interpreter.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"

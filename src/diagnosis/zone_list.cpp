@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "database/language.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
 #include "platform/text_format.h"

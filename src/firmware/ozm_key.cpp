@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "firmware/hex_digits.h"
-#include "formula/conversion.h"
+#include "platform/conversion_error.h"
 #include "platform/text_format.h"
 
 namespace zelbus {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "formula/calcul_parser.h"
 #include "formula/calcul_tree.h"
 #include "formula/date_text.h"

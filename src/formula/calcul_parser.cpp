@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus::formula {
 

@@ -9,6 +9,7 @@
 
 #include "formula/calcul.h"
 #include "formula/interpreter.h"
+#include "platform/conversion_error.h"
 
 namespace zelbus {
 
@@ -30,18 +31,6 @@ struct ConversionContext {
   std::int32_t language;
   // The operation's cancel request, asked while a script runs; none: the script is not cancelled.
   std::function<bool()> cancelled = {};
-};
-
-// A script's output that is not the number it must be.
-class ConversionError : public std::runtime_error {
- public:
-  static constexpr const char* kNotReal = "'%s' n'est pas une valeur en virgule flottante correcte";
-  static constexpr const char* kNotInteger = "'%s' n'est pas une valeur entière correcte";
-  // The display-to-raw script failed for the value: the value, then the script's message and
-  // where it stands.
-  static constexpr const char* kNoRawValue =
-      "'%s' ne se convertit pas en valeur brute : %s (ligne %d, colonne %d)";
-  using std::runtime_error::runtime_error;
 };
 
 // The calculator and the interpreter bound to it that a spy or a channel runs its scripts with,

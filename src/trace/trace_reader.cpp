@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "trace/trace_scramble.h"
 #include "trace/trace_zip.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus::trace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "link/zelbus_comm.h"
 #include "trace/trace_reader.h"
 #include "trace/trace_writer.h"

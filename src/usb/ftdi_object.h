@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ftd2xx/d2xx.h"
-#include "ftd2xx/d2xx_names.h"
+#include "usb/d2xx.h"
+#include "usb/d2xx_names.h"
 #include "usb/module_loader.h"
 
 namespace zelbus {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "database/language.h"
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 #include "support/error_of.h"
 
 namespace zelbus {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 namespace zelbus {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "ftd2xx/d2xx.h"
-#include "ftd2xx/d2xx_names.h"
+#include "usb/d2xx.h"
+#include "usb/d2xx_names.h"
 #include "ftd2xx/sim/sim_device_model.h"
 
 namespace zelbus {

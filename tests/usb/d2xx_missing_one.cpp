@@ -1,7 +1,7 @@
 // A D2XX library with one name missing (FT_EE_UASize): binding it must fail as a whole. The
 // functions it has answer "not supported", but for the library version.
 
-#include "ftd2xx/d2xx.h"
+#include "usb/d2xx.h"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 // Only the D2XX names leave the library; everything else is built hidden. First, before any
 // other header declares them without the visibility.
 #pragma GCC visibility push(default)
-#include "ftd2xx/d2xx.h"
+#include "usb/d2xx.h"
 #pragma GCC visibility pop
 
 #include <algorithm>

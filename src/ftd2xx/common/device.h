@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ftd2xx/common/receive_queue.h"
-#include "ftd2xx/d2xx.h"
+#include "usb/d2xx.h"
 
 namespace zelbus::d2xx {
 

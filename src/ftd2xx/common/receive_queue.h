@@ -6,7 +6,7 @@
 #include <mutex>
 #include <span>
 
-#include "ftd2xx/d2xx.h"
+#include "usb/d2xx.h"
 
 namespace zelbus::d2xx {
 

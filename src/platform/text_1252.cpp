@@ -1,4 +1,4 @@
-#include "database/text_1252.h"
+#include "platform/text_1252.h"
 
 #include <array>
 #include <cstdint>
