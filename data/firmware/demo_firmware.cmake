@@ -1,6 +1,6 @@
-# The demo firmware containers, packed by the tool from their reviewable record files. Included
-# where the zelbus_cli target is defined.
-set(MAINTIX_DEMO_FIRMWARE_DIR ${PROJECT_BINARY_DIR}/data/firmware CACHE INTERNAL "")
+# The demo firmware containers, packed by the tool from their reviewable record files into the
+# firmware folder of the demo data folder. Included where the zelbus_cli target is defined.
+set(MAINTIX_DEMO_FIRMWARE_DIR ${MAINTIX_DEMO_DATA}/Maintix2/Firmware CACHE INTERNAL "")
 set(demo_firmware_sources ${CMAKE_CURRENT_LIST_DIR})
 set(demo_firmware_files)
 

@@ -11,8 +11,9 @@
 #include "cli/link_session.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_question.h"
-#include "platform/text_1252.h"
 #include "firmware/ozm_flash_file.h"
+#include "platform/text_1252.h"
+#include "session/upload_rules.h"
 
 namespace zelbus::cli {
 
@@ -33,17 +34,6 @@ struct UploadOptions {
   bool noKillMaster = false;
 };
 
-constexpr const char* kRiskyUpdate =
-    "Attention, un échec de la mise à jour risque de nécessiter un retour usine de cet "
-    "instrument, voulez-vous continuer ?";
-
-// Displays of the first generation, and instrument 29 in its first versions, may not survive a
-// failed update.
-bool riskyUpdate(const Identity& identity) {
-  return (identity.id == 1 && identity.version >= 10 && identity.version <= 19) ||
-         (identity.id == 29 && (identity.version == 10 || identity.version == 11));
-}
-
 // The sector and its bytes, or the share of the work done (a count of bytes passed that runs
 // on over erased ones).
 std::string uploadText(int max, int sector, int sectorCount, int position) {
@@ -57,13 +47,12 @@ void upload(const UploadOptions& options) {
   const int target = parseNumber(options.target, "cible", address::kLastChannel);
   TOZMFlashFile file;
   file.LoadProgram(options.file);
-  LinkSession session(options.port, !options.fast,
-                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
+  LinkSession session(options.port, !options.fast, roleOf(options.master));
   session.engine().CheckUploadSettings(options.speed, options.wakeUpTime);
-  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
-  session.open();
+  session.setNoKillMaster(options.noKillMaster);
+  openLink(session);
   TZelbusComm& engine = session.engine();
-  if (!session.master()) engine.BuildFlashSlaves();
+  session.listNetwork();
   const auto slave = engine.FlashSlaves().find(std::to_string(target));
   if (slave == engine.FlashSlaves().end())
     throw std::runtime_error(fmt::format("Aucun instrument programmable à l'adresse {}", target));
@@ -72,20 +61,21 @@ void upload(const UploadOptions& options) {
              record.identity.id, record.identity.version / 10, record.identity.version % 10,
              file.Identifier, text1252::toUtf8(file.Version));
 
-  int wakeUpTime = options.wakeUpTime.value_or(TDBInstrument{}.WakeUpTime);
-  if (!options.wakeUpTime) {
+  int wakeUpTime = 0;
+  if (options.wakeUpTime) {
+    wakeUpTime = *options.wakeUpTime;
+  } else {
     TZelbusDB database;
     database.LoadFromFile(options.database.empty() ? defaultDatabase() : options.database,
                           [](std::string_view question) { return AskYes(question); });
-    if (const TDBInstrument* known =
-            database.FindInstrument(record.identity.id, record.identity.version))
-      wakeUpTime = known->WakeUpTime;
+    wakeUpTime = session::wakeUpTime(database, record.identity);
   }
   fmt::print("temps de réveil : {} s\n", wakeUpTime);
 
   bool refused = false;
   engine.OnUploadConfirm = [&](TZelbusComm&, bool& cancel) {
-    cancel = riskyUpdate(record.identity) && !options.yes && !AskYes(kRiskyUpdate);
+    cancel = session::riskyUpdate(record.identity) && !options.yes &&
+             !AskYes(session::kRiskyUpdateQuestion);
     refused = cancel;
   };
   ProgressLine progress;
@@ -133,7 +123,7 @@ void updateBox(const BoxUpdateOptions& options) {
   TZelbusComm& engine = session.engine();
   if (!engine.IsUSB())
     throw std::runtime_error(fmt::format("{} n'est pas une interface USB Zelbus", options.port));
-  session.open();
+  openLink(session);
   ProgressLine progress;
   engine.OnUploadProgress = [&](TZelbusComm&, int max, int sector, int count, int position) {
     progress.show(uploadText(max, sector, count, position));
@@ -171,9 +161,10 @@ void addFwUploadCommand(CLI::App& fw) {
       "--wake", options->wakeUpTime,
       "Temps de réveil de l'instrument en secondes, de 3 à 255 (par défaut celui de "
       "la base)");
-  command->add_option("--db", options->database,
-                      "Base de données des instruments (par défaut la base de démonstration, ou "
-                      "$MAINTIX_DATABASE)");
+  command->add_option(
+      "--db", options->database,
+      "Base de données des instruments (par défaut Zelbus.tdb du dossier Database des "
+      "données, ou $MAINTIX_DATABASE)");
   command->add_flag("--total", options->total, "Forcer une mise à jour totale");
   command->add_flag("--yes", options->yes, "Répondre oui à la question de mise à jour risquée");
   command->add_flag("--fast", options->fast, "Bateau virtuel aussi vite que possible");

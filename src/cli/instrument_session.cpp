@@ -8,10 +8,8 @@
 #include "cli/terminal_question.h"
 #include "database/language.h"
 #include "platform/text_1252.h"
-
-#ifndef MAINTIX_DEFAULT_DATABASE
-#define MAINTIX_DEFAULT_DATABASE "Zelbus.tdb"
-#endif
+#include "session/data_folders.h"
+#include "session/instrument_record.h"
 
 namespace zelbus::cli {
 
@@ -34,7 +32,7 @@ std::int32_t useLanguage(const std::string& text) {
 
 std::string defaultDatabase() {
   if (const char* path = std::getenv("MAINTIX_DATABASE"); path && *path) return path;
-  return MAINTIX_DEFAULT_DATABASE;
+  return session::locateDataFolders().workingDatabase();
 }
 
 void addInstrumentOptions(CLI::App& command, InstrumentOptions& options) {
@@ -45,9 +43,10 @@ void addInstrumentOptions(CLI::App& command, InstrumentOptions& options) {
           "--node", options.node,
           "Nœud de l'instrument : son adresse d'afficheur ou son canal (décimal, 0x… ou …h)")
       ->required();
-  command.add_option("--db", options.database,
-                     "Base de données des instruments (par défaut la base de démonstration, ou "
-                     "$MAINTIX_DATABASE)");
+  command.add_option(
+      "--db", options.database,
+      "Base de données des instruments (par défaut Zelbus.tdb du dossier Database des "
+      "données, ou $MAINTIX_DATABASE)");
   command.add_option("--lang", options.language, "Langue de l'interface : fr ou en")
       ->capture_default_str();
 }
@@ -61,28 +60,10 @@ InstrumentSession::InstrumentSession(const InstrumentOptions& options)
   const int node = parseNumber(options.node, "nœud", address::kLastChannel);
   database_.LoadFromFile(options.database.empty() ? defaultDatabase() : options.database,
                          [](std::string_view question) { return AskYes(question); });
-  link_.open();
-  TZelbusComm& engine = link_.engine();
+  openLink(link_);
   // The application raises the failures of sub-channel exchanges.
-  engine.RaiseSubErrors = true;
-
-  Identity identity;
-  const bool identified = engine.GetZelbusID(node, identity) == 0;
-  const TDBInstrument* record = nullptr;
-  if (identified)
-    record = database_.FindInstrument(identity.id, identity.version);
-  else if (node >= address::kFirstChannel)
-    record = database_.FindInstrumentByChannel(node);
-  if (!record) {
-    if (identified)
-      throw std::runtime_error(fmt::format(
-          "nœud {:03d} : l'instrument ID {}, version {}.{} n'est pas dans la base de données", node,
-          identity.id, identity.version / 10, identity.version % 10));
-    throw std::runtime_error(fmt::format("nœud {:03d} : aucun instrument ne répond", node));
-  }
-  instrument_.Assign(*record);
-  instrument_.NodeNumber = node;
-  if (identified) instrument_.BusNode = FlashSlave{node, identity};
+  link_.engine().RaiseSubErrors = true;
+  session::findInstrument(link_.engine(), database_, node, instrument_);
   fmt::print("instrument : {}\n", caption());
 }
 

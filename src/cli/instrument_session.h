@@ -52,7 +52,7 @@ class InstrumentSession {
   InstrumentSpies spies_;
 };
 
-// The demo database beside the tool, unless $MAINTIX_DATABASE names another.
+// The working database of the data folders, unless $MAINTIX_DATABASE names another.
 std::string defaultDatabase();
 
 }  // namespace zelbus::cli

@@ -6,54 +6,12 @@
 #include <stdexcept>
 
 #include "cli/interrupt_flag.h"
-#include "driver/termios_port.h"
 
 namespace zelbus::cli {
 
-LinkSession::LinkSession(const std::string& port, bool realTime, Role role)
-    : port_(port), boats_(virtualClock_), systemPorts_(realClock_) {
-  const bool virtualBoat = port.starts_with(sim::VirtualBoatPorts::kPrefix);
-  const bool snapshot = port.starts_with(kPlayPrefix);
-  clock_ = virtualBoat || snapshot ? static_cast<Clock*>(&virtualClock_) : &realClock_;
-  virtualClock_.setPaced(realTime);
-  dispatcher_ = std::make_unique<Dispatcher>(*clock_);
-  PortOpener& ports = virtualBoat ? static_cast<PortOpener&>(boats_) : systemPorts_;
-  if (virtualBoat) boat_ = &boats_.load(port);
-  // The application listens with a silence time-out of one second.
-  linkSettings().SilenceTimeout = 1000;
-  if (snapshot) {
-    player_ = std::make_unique<TZelbusPlayer>(*clock_, *dispatcher_);
-    if (player_->LoadSnapshot(port.substr(kPlayPrefix.size())) == address::kMaster)
-      role = Role::kMaster;
-  }
-  if (role == Role::kMaster)
-    engine_ = std::make_unique<TZelbusFlash>(*clock_, *dispatcher_, ports);
-  else
-    engine_ = std::make_unique<TZelbusComm>(*clock_, *dispatcher_, ports);
-  if (player_)
-    engine_->AttachPlayer(player_.get());
-  else
-    engine_->SetCommPort(port);
-}
-
-void LinkSession::open() {
-  if (boat_) {
-    const auto& description = boat_->description();
-    fmt::print("bateau : {} ({} bauds)\n", description.name, description.baud);
-    if (master()) fmt::print("PC maître du bus\n");
-  } else if (player_) {
-    if (master())
-      fmt::print("snapshot : {} (PC maître du bus)\n", port_.substr(kPlayPrefix.size()));
-    else
-      fmt::print("snapshot : {} (PC esclave à l'adresse {:02X}h)\n",
-                 port_.substr(kPlayPrefix.size()), player_->OwnAddress);
-  } else if (isFtdiUsbSerial(port_)) {
-    fmt::print(
-        "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
-        "octet ; utilisez un port série natif ou l'interface USB Zelbus\n",
-        port_);
-  }
-  engine_->OpenLink();
+void openLink(LinkSession& session) {
+  for (const auto& line : session.notes()) fmt::print("{}\n", line);
+  session.open();
 }
 
 void addRunOptions(CLI::App& command, RunOptions& options) {

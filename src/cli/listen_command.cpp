@@ -40,7 +40,7 @@ class TraceLines {
 
 void listen(const ListenOptions& options) {
   LinkSession session(options.port, !options.run.fast);
-  session.open();
+  openLink(session);
   TZelbusComm& engine = session.engine();
   fmt::print("adresse : {}\n", engine.DisplayChannel());
   for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);

@@ -1,8 +1,7 @@
 #include <fmt/format.h>
 
-#include <map>
 #include <memory>
-#include <set>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
@@ -18,33 +17,25 @@ struct ScanOptions {
 };
 
 void scan(const ScanOptions& options) {
-  LinkSession session(options.port, false,
-                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
-  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
-  session.open();
+  LinkSession session(options.port, false, roleOf(options.master));
+  session.setNoKillMaster(options.noKillMaster);
+  openLink(session);
+  session.listNetwork();
+  const session::NetworkModel& network = session.network();
   TZelbusComm& engine = session.engine();
-  // The master engine's opening asked every identity already.
-  if (!session.master()) engine.BuildFlashSlaves();
 
   fmt::print("adresse : {}\n", engine.DisplayChannel());
-  for (const auto& [key, address] : engine.DispChannels()) fmt::print("afficheur : {}\n", key);
-  std::vector<std::string> channelKeys;
-  for (const auto& [key, value] : engine.ChannelValues()) {
-    fmt::print("canal : {} = {:04X}h\n", key, value);
-    channelKeys.push_back(key);
-  }
-  // Lists sorted as texts, shown in the order of their numbers.
-  std::set<int> leads;
-  for (const auto& lead : TZelbusComm::InstrumentList(channelKeys)) leads.insert(std::stoi(lead));
-  for (int lead : leads) {
+  for (int display : network.displays()) fmt::print("afficheur : {:03d}\n", display);
+  for (const auto& [channel, value] : network.channels())
+    fmt::print("canal : {:03d} = {:04X}h\n", channel, value);
+  for (const auto& [lead, instrument] : network.instruments()) {
+    // An instrument known only by an identity talks on no channel.
+    if (instrument.channels.empty()) continue;
     std::string members;
-    for (const auto& [key, channel] : engine.Channels())
-      if (TZelbusComm::InstrumentChannel(channel) == lead) members += " " + key;
+    for (int channel : instrument.channels) members += fmt::format(" {:03d}", channel);
     fmt::print("instrument : {:03d} :{}\n", lead, members);
   }
-  std::map<int, Identity> slaves;
-  for (const auto& [key, slave] : engine.FlashSlaves()) slaves[slave.address] = slave.identity;
-  for (const auto& [address, identity] : slaves)
+  for (const auto& [address, identity] : network.identities())
     fmt::print("identité : {:03d} = ID {}, version {}, tampon {}\n", address, identity.id,
                identity.version, identity.bufferSize);
   fmt::print("instrument unique : {}\n", engine.SingleInstrumentOnBus() ? "oui" : "non");

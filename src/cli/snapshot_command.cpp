@@ -1,23 +1,21 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <map>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/link_session.h"
-#include "platform/text_1252.h"
 #include "database/zelbus_db.h"
 #include "emulation/snapshot_diff.h"
 #include "emulation/zelbus_recorder.h"
-#include "link/zelbus_socket.h"
 #include "platform/atomic_file.h"
+#include "platform/text_1252.h"
+#include "session/snapshot_capture.h"
 
 namespace zelbus::cli {
 
 namespace {
 
-constexpr std::int64_t kSettleMs = 200;
 // The statuses of a comparison, 0 when the snapshots are the same.
 constexpr int kDiffDiffers = 1;
 constexpr int kDiffFailed = 2;
@@ -36,45 +34,6 @@ struct DiffOptions {
   bool withoutData = false;
 };
 
-// Reads the memory words of every spy of the instruments the database knows, once per
-// instrument, through its lead channel when it answered there.
-void readSpies(TZelbusComm& engine, const TZelbusDB& database) {
-  std::map<int, const FlashSlave*> instruments;
-  for (const auto& [key, slave] : engine.FlashSlaves()) {
-    const int lead = TZelbusComm::InstrumentChannel(slave.address);
-    if (slave.address == lead)
-      instruments[lead] = &slave;
-    else
-      instruments.emplace(lead, &slave);
-  }
-  engine.RaiseSubErrors = true;
-  for (const auto& [lead, slave] : instruments) {
-    const TDBInstrument* instrument =
-        database.FindInstrument(slave->identity.id, slave->identity.version);
-    if (!instrument) {
-      fmt::print("instrument {:03d} : ID {} version {} absent de la base\n", lead,
-                 slave->identity.id, slave->identity.version);
-      continue;
-    }
-    const std::string name = text1252::toUtf8(instrument->GetName());
-    TZelbusListener listener;
-    listener.SetChannel(slave->address);
-    listener.ReadOnce = false;
-    listener.setZelbusComm(&engine);
-    int words = 0;
-    try {
-      for (const auto& spy : instrument->Spies)
-        for (int word = 0; word < spy->Length; ++word, ++words)
-          listener.ReadMemory(static_cast<std::uint16_t>(spy->Address + word),
-                              text1252::toUtf8(spy->GetName()));
-    } catch (const std::exception& e) {
-      fmt::print(stderr, "instrument {:03d} ({}) : {}\n", lead, name, e.what());
-    }
-    listener.setZelbusComm(nullptr);
-    fmt::print("instrument {:03d} ({}) : {} mots de mémoire lus\n", lead, name, words);
-  }
-}
-
 void save(const SaveOptions& options) {
   if (!options.database.empty()) RefuseOutputOverInput(options.database, options.output);
   // A snapshot played back or a boat file is read from the port's name.
@@ -83,23 +42,28 @@ void save(const SaveOptions& options) {
   TZelbusDB database;
   if (!options.database.empty()) database.LoadFromFile(options.database);
   TZelbusRecorder recorder;
-  LinkSession session(options.port, false,
-                      options.master ? LinkSession::Role::kMaster : LinkSession::Role::kSlave);
-  if (auto* master = session.master()) master->NoKillMaster = options.noKillMaster;
-  TZelbusComm& engine = session.engine();
-  engine.AttachRecorder(&recorder);
-  session.open();
-  if (!session.master()) engine.BuildFlashSlaves();
-  if (options.database.empty())
-    fmt::print("sans base de données (--db) : aucune zone mémoire lue\n");
-  else
-    readSpies(engine, database);
-  // The words still on their way reach the recorder before the link closes.
-  for (const std::int64_t end = session.clock().monotonicMs() + kSettleMs;
-       session.clock().monotonicMs() < end;)
-    engine.PumpOnce();
-  engine.CloseLink();
-  engine.AttachRecorder(nullptr);
+  LinkSession session(options.port, false, roleOf(options.master));
+  session.setNoKillMaster(options.noKillMaster);
+  for (const auto& line : session.notes()) fmt::print("{}\n", line);
+  session::CaptureReport report;
+  report.onListed = [&] {
+    if (options.database.empty())
+      fmt::print("sans base de données (--db) : aucune zone mémoire lue\n");
+  };
+  report.onInstrument = [](const session::InstrumentCapture& capture) {
+    if (!capture.record) {
+      fmt::print("instrument {:03d} : ID {} version {} absent de la base\n", capture.lead,
+                 capture.identity.id, capture.identity.version);
+      return;
+    }
+    const std::string name = text1252::toUtf8(capture.record->GetName());
+    if (!capture.error.empty())
+      fmt::print(stderr, "instrument {:03d} ({}) : {}\n", capture.lead, name, capture.error);
+    fmt::print("instrument {:03d} ({}) : {} mots de mémoire lus\n", capture.lead, name,
+               capture.words);
+  };
+  session::captureSnapshot(session, recorder, options.database.empty() ? nullptr : &database,
+                           report);
   recorder.SaveToFile(options.output);
 
   std::size_t identities = 0, memoryWords = 0;

@@ -23,7 +23,7 @@ struct ChannelAccess {
   explicit ChannelAccess(const AccessOptions& options)
       : channel(parseNumber(options.channel, "canal", address::kLastChannel)),
         session(options.port, false) {
-    session.open();
+    openLink(session);
     session.engine().RaiseSubErrors = true;
     listener.SetChannel(channel);
     listener.ReadOnce = false;

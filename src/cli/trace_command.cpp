@@ -33,7 +33,7 @@ struct TraceOptions {
 
 void recordTrace(const TraceOptions& options) {
   LinkSession session(options.port, !options.run.fast);
-  session.open();
+  openLink(session);
   TZelbusTrace trace(session.clock());
   trace.FileFormat = options.format == "ctc"   ? TZelbusTrace::kCrypted
                      : options.format == "ctb" ? TZelbusTrace::kBinary

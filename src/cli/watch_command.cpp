@@ -78,7 +78,7 @@ void watch(const WatchOptions& options) {
     listener->setZelbusComm(&session.engine());
     listeners.push_back(std::move(listener));
   }
-  session.open();
+  openLink(session);
 
   runUntilStopped(session, options.run);
   for (auto& listener : listeners) listener->setZelbusComm(nullptr);

@@ -1,6 +1,10 @@
 # Helpers of the CLI test scripts. `work` is the script's folder; a file `answer` in it, when
 # present, is what the tool reads on its standard input.
 
+# The tool reads the demo data folder, and none of the folder settings of the machine.
+set(ENV{MAINTIX_DATA} ${DATA_DIR})
+set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/no-settings)
+
 # Runs the tool; its output and errors land in `out` and `err`.
 function(run expected_status)
   set(input)

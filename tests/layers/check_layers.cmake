@@ -19,7 +19,7 @@ set(allowed_trace platform bus link)
 set(allowed_session platform bus formula database firmware driver usb link diagnosis box
     emulation trace sim)
 set(allowed_cli platform bus formula database firmware driver usb link diagnosis box emulation
-    trace session sim)
+    trace session)
 set(allowed_app platform bus formula database firmware driver usb link diagnosis box emulation
     trace session)
 set(allowed_sim platform bus driver firmware usb link)
