@@ -6,14 +6,12 @@
 #include <iterator>
 
 #include "bus/data_frame.h"
-#include "firmware/file_nav.h"
 #include "firmware/file_s2.h"
 #include "firmware/ozm_flash_file.h"
 #include "firmware/upload_payload.h"
 #include "firmware/upload_plan.h"
 #include "link/zelbus_comm.h"
 #include "platform/logger.h"
-#include "platform/scrambling.h"
 #include "platform/text_format.h"
 
 namespace zelbus {
@@ -33,9 +31,6 @@ constexpr std::int64_t kLinkTestMs = 2'000;
 constexpr int kUsbBlockSize = 242;
 constexpr std::uint8_t kFirstBoxVersionForSectors = 29;
 constexpr std::uint16_t kDamagedBootLoaderStatus = 255;
-constexpr std::size_t kBoxPieceSize = 42;
-constexpr int kBoxTries = 5;
-constexpr std::int64_t kBoxRestartMs = 500;
 
 void trace(bool on, const std::string& text) {
   if (on) Logger::debugOutput().log(0, 0, "{}", text);
@@ -80,7 +75,7 @@ void TZelbusComm::WriteSectorImage(const std::vector<std::uint8_t>& image, std::
 }
 
 bool TZelbusComm::targetIsBox(const FlashSlave& target) const {
-  return isUsb_ && target.address == displayChannel_ && target.identity.id == box_identity::kId;
+  return box() && target.address == displayChannel_ && target.identity.id == box_identity::kId;
 }
 
 // The target into its boot loader: on the serial port the PC asks it (the busy command and its
@@ -88,7 +83,7 @@ bool TZelbusComm::targetIsBox(const FlashSlave& target) const {
 void TZelbusComm::enterDownloadMode(std::uint8_t address) {
   frameParser_.Start({});
   frameParser_.ExpectedReplyCode = address;
-  if (usbActive()) {
+  if (box()) {
     frameParser_.EnterReplyWait();
   } else {
     frameParser_.EnterBusyWait();
@@ -101,7 +96,7 @@ void TZelbusComm::enterDownloadMode(std::uint8_t address) {
     return;
   std::string addition;
   if (std::uint16_t status = 0;
-      usbActive() && usb_.GetUploadStatus(status) && status == kDamagedBootLoaderStatus)
+      box() && box()->GetUploadStatus(status) && status == kDamagedBootLoaderStatus)
     addition = DamagedBootLoader;
   throw ECommsError(ErrUPLOADFrame + addition);
 }
@@ -130,7 +125,7 @@ bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& 
 }
 
 void TZelbusComm::CheckUploadSettings(std::uint32_t speed, std::optional<int> wakeUpTime) const {
-  if (player_) throw ECommsError(ErrUploadOnPlayer);
+  if (Playing()) throw ECommsError(ErrUploadOnPlayer);
   if (std::find(std::begin(kUploadSpeeds), std::end(kUploadSpeeds), speed) ==
       std::end(kUploadSpeeds))
     throw ECommsError(formatText(ErrUploadSpeed, {std::int64_t{speed}}));
@@ -189,16 +184,16 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   // The network asleep; through the box, the box talking to the target alone.
   const auto wake = static_cast<std::uint8_t>(wakeUpTime);
   upload_.asleep = true;
-  if (usbActive()) {
-    if (!PlainEngine) usb_.SetChannelState(1, 1);
-    if (!usb_.BoxNetworkCommand(kStandby, wake) || !usb_.SetMode(box_mode::kPointToPoint, address))
+  if (TZelbusUsb* usb = box()) {
+    if (!PlainEngine) usb->SetChannelState(1, 1);
+    if (!usb->BoxNetworkCommand(kStandby, wake) || !usb->SetMode(box_mode::kPointToPoint, address))
       throw ECommsError(ErrSTANBYFrame);
     if (!PlainEngine) {
-      usb_.SetChannelState(1, 1);
+      usb->SetChannelState(1, 1);
       const std::array<std::uint8_t, 2> pair = {1, 1};
-      usb_.ForwardPairs(pair);
+      usb->ForwardPairs(pair);
     }
-    usb_.KeepAliveEnabled = false;
+    usb->KeepAliveEnabled = false;
   } else if (!SendNetworkCommand(address, kStandby, wake)) {
     throw ECommsError(ErrSTANBYFrame);
   }
@@ -212,8 +207,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   BlockSize = 48;
   std::uint32_t linkSpeed = 9600;
   if (LineLoopTest() && (othersSleepable || SingleInstrumentOnBus())) {
-    BlockSize =
-        usbActive() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
+    BlockSize = box() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
     const auto factor = static_cast<std::uint8_t>(speed / 9600);
     if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
       throw ECommsError(ErrMSPFrame);
@@ -234,8 +228,8 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
 
   if (versionReply.size() > 3 && versionReply[3] == 'i') {
     // Sector by sector, rewriting only the sectors whose checksum differs from the file's.
-    if (Identity box; usbActive() && usb_.GetIdentity(box) && box.id == box_identity::kId &&
-                      box.version < kFirstBoxVersionForSectors && OnUploadInfo)
+    if (Identity own; box() && box()->GetIdentity(own) && own.id == box_identity::kId &&
+                      own.version < kFirstBoxVersionForSectors && OnUploadInfo)
       OnUploadInfo(*this, OldBoxWarning);
     SectorCount = static_cast<int>(little24(versionReply, 4));
     for (CurrentSector = 0; CurrentSector < SectorCount; ++CurrentSector) {
@@ -319,7 +313,7 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime) {
   } catch (const std::exception&) {
     // A port that is gone has no speed to return to.
   }
-  if (usbActive()) usb_.KeepAliveEnabled = true;
+  if (box()) box()->KeepAliveEnabled = true;
   if (upload_.asleep) {
     const std::int64_t elapsed = (clock_.monotonicMs() - startMs) / 1000;
     const int wait = static_cast<int>(elapsed < 26 ? wakeUpTime - elapsed + 28 : wakeUpTime + 3);
@@ -334,77 +328,6 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime) {
   }
   upload_ = {};
   stopped_ = false;
-}
-
-// --- the box's own firmware ---
-
-bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
-  TFileS2 image;
-  TFileNav container;
-  try {
-    std::vector<std::string> lines;
-    container.LoadProgram(file, lines);
-    image.ZoneStart = box_boot::kFlashFirst;
-    image.ZoneEnd = box_boot::kFlashEnd;
-    image.AllocateImage();
-    image.LoadRecords(lines, box_boot::kFlashFirst, box_boot::kFlashEnd);
-  } catch (const std::exception& e) {
-    throw ECommsError(ErrOpenFile + e.what());
-  }
-  // Another instrument's program would leave the box without one that runs: refused before
-  // anything is erased.
-  const std::string boxId = std::to_string(box_identity::kId);
-  if (container.Identifier != box_identity::kId &&
-      std::find(container.Compatible.begin(), container.Compatible.end(), boxId) ==
-          container.Compatible.end())
-    throw ECommsError(formatText(ErrNotBoxFirmware, {file, std::int64_t{container.Identifier},
-                                                     std::int64_t{box_identity::kId}}));
-  // Whatever happens, the box's link watch and keep-alive come back.
-  struct BoxLinkRestore {
-    TZelbusUsb& usb;
-    ~BoxLinkRestore() {
-      usb.ForceBusActive = false;
-      usb.KeepAliveEnabled = true;
-    }
-  } restore{usb_};
-  usb_.ForceBusActive = true;
-  usb_.SetMode(box_mode::kBootLoader, box_boot::kModeGuard);
-  bool erased = false;
-  for (int i = 0; i < kBoxTries && !erased; ++i) erased = usb_.EraseFlash();
-  if (!erased) throw ECommsError(ErrEraseOKA);
-  usb_.KeepAliveEnabled = false;
-  WriteBoxFlash(image.Image);
-  const bool finished = usb_.FinishFlash();
-  usb_.ForceBusActive = false;
-  usb_.RestartInterface();
-  for (const std::int64_t end = clock_.monotonicMs() + kBoxRestartMs; clock_.monotonicMs() < end;)
-    PumpOnce();
-  return finished;
-}
-
-// The image from the start of the box's zone, in scrambled pieces; erased pieces are passed
-// over, and the boot loader's own zone is never written.
-void TZelbusComm::WriteBoxFlash(const std::vector<std::uint8_t>& image) {
-  const std::size_t writable =
-      std::min<std::size_t>(image.size(), box_boot::kWritableEnd - box_boot::kFlashFirst);
-  for (std::size_t done = 0; done < writable;) {
-    const std::size_t length = std::min(kBoxPieceSize, writable - done);
-    std::vector<std::uint8_t> piece(image.begin() + static_cast<std::ptrdiff_t>(done),
-                                    image.begin() + static_cast<std::ptrdiff_t>(done + length));
-    if (piece.size() % 2) piece.push_back(0xFF);
-    const auto address = static_cast<std::uint32_t>(box_boot::kFlashFirst + done);
-    if (std::any_of(piece.begin(), piece.end(), [](std::uint8_t b) { return b != 0xFF; })) {
-      const std::vector<std::uint8_t> scrambled =
-          data_frame::ScrambleBytes(piece, scrambling::kBoxFlashSeed);
-      bool written = false;
-      for (int i = 0; i < kBoxTries && !written; ++i)
-        written = usb_.WriteFlashBlock(address, scrambled);
-      if (!written) throw ECommsError(ErrWriteOKA + fmt::format("{:06X}", address));
-    }
-    done += length;
-    // Measured against what is written: the boot loader's zone is never.
-    uploadProgress(static_cast<int>(writable), 0, 0, static_cast<int>(done));
-  }
 }
 
 }  // namespace zelbus

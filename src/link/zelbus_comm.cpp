@@ -1,8 +1,7 @@
 #include "link/zelbus_comm.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <iterator>
 
 #include "bus/data_frame.h"
 #include "link/port_name.h"
@@ -16,18 +15,11 @@ namespace zelbus {
 namespace {
 
 constexpr int kTickIntervalMs = 500;
-constexpr std::int64_t kWriteRetryMs = 1000;  // a write refused this long: the port is gone
 constexpr std::int64_t kMasterSettleMs = 1000;
-constexpr std::int64_t kBoxModeSettleMs = 1000;       // the box back in mode 0 before mode 1
-constexpr std::int64_t kBoxPollMs = 10;               // between the box's address queries
-constexpr std::int64_t kBoxRestartSettleMs = 500;     // the box restarting its interface
 constexpr std::int64_t kAfterMasterIdentityMs = 100;  // the master display after its identity
 constexpr std::uint8_t kListCreationRunning = 0x01;   // box interface flags
 constexpr std::uint8_t kSubChannelWritePending = 0x04;
 constexpr std::int64_t kWritePendingMs = 1500;
-constexpr const char* kUsbDriverVersion = "2.0.1.0";
-constexpr std::uint8_t kBaudChangeXonChar = 97;  // two equal characters would be refused
-constexpr std::uint8_t kBaudChangeXoffChar = 98;
 
 std::string replaceFirst(std::string text, std::string_view what, std::string_view with) {
   if (const auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
@@ -53,8 +45,11 @@ TZelbusComm::TZelbusComm(Clock& clock, Dispatcher& dispatcher, PortOpener& ports
       ports_(ports),
       comm_(dispatcher, ports),
       usb_(clock, dispatcher),
+      serial_(comm_, clock, dispatcher),
+      boxLink_(usb_, dispatcher, D2xxLibrary),
       tickTimer_(clock, dispatcher) {
   comm_.Parity = ControlBlock::kEvenParity;
+  chooseTransport();
   addChannel(dispChannels_, address::kMaster, address::kMaster);
   tickTimer_.setInterval(kTickIntervalMs);
   tickTimer_.setThreadPriority(TThreadPriority::tpTimeCritical);
@@ -65,9 +60,9 @@ TZelbusComm::~TZelbusComm() {
   destroying_ = true;
   for (auto& [key, endpoint] : sockets_) endpoint->forgetEngine();
   tickTimer_.setEnabled(false);
-  if (player_) player_->setReceiveCallback(nullptr);
-  comm_.setReceiveCallback(nullptr);
-  usb_.setFrameSink(nullptr);
+  played_.setReceiver(nullptr);
+  serial_.setReceiver(nullptr);
+  boxLink_.setReceiver(nullptr);
 }
 
 std::string TZelbusComm::ErrLinkAlreadyOpened() const {
@@ -87,134 +82,83 @@ std::string TZelbusComm::ErrCreatingReadThread() const {
 
 void TZelbusComm::SetCommPort(const std::string& name) {
   const PortChoice choice = choosePort(name);
-  portName_ = name;
   isUsb_ = choice.isUsb;
   if (isUsb_)
-    usbIdentifier_ = choice.usbIdentifier;
+    boxLink_.setDevice(choice.usbIdentifier, name);
   else
     comm_.CommPort = choice.serialPort;
+  chooseTransport();
   if (OnChangeState) OnChangeState(*this, state_);
 }
 
+void TZelbusComm::chooseTransport() {
+  Transport* chosen = played_.player() ? static_cast<Transport*>(&played_)
+                      : isUsb_         ? static_cast<Transport*>(&boxLink_)
+                                       : static_cast<Transport*>(&serial_);
+  if (chosen != transport_) transport_->setReceiver(nullptr);
+  transport_ = chosen;
+  transport_->setReceiver(receiver());
+}
+
+Transport::Receiver TZelbusComm::receiver() {
+  return [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); };
+}
+
 std::vector<std::string> TZelbusComm::Ports() {
-  return ports_.portNames();
+  std::vector<std::string> ports = ports_.portNames();
+  TFTDIObject library;
+  library.FT_DLL_Name = D2xxLibrary;
+  // A library that cannot be bound lists no box; the serial ports are listed all the same.
+  std::ranges::move(library.ListBoxes(), std::back_inserter(ports));
+  return ports;
 }
 
 std::string TZelbusComm::DriverVersion() const {
-  // The port layer is part of this program: its version is the one it was built with.
-  return isUsb_ ? kUsbDriverVersion : BusStation::kDriverVersion;
+  return transport_->driverVersion();
 }
 
 void TZelbusComm::SendRequest(const RequestStream& stream) {
-  if (player_) {
-    player_->sendRequest(stream.bytes());
-    return;
-  }
-  if (isUsb_) {
-    usb_.ForwardRequests(stream.bytes());
-    return;
-  }
-  // A full transmit queue drains within a few bus symbols; a port that refuses for a whole
-  // second has gone away.
-  const std::int64_t deadline = clock_.monotonicMs() + kWriteRetryMs;
-  while (!comm_.write(stream.bytes())) {
-    if (!comm_.Open() || comm_.lineLost() || clock_.monotonicMs() >= deadline)
-      throw ECommsError(ErrPortGone);
-    dispatcher_.PumpOnce();
-  }
+  if (!transport_->sendRequest(stream.bytes())) throw ECommsError(ErrPortGone);
 }
 
 int TZelbusComm::TransportQuery(int code) {
-  if (player_) return player_->transportQuery(code);
-  if (isUsb_) return 0;
-  ControlBlock block;
-  switch (code) {
-    case query::kRaiseRts:
-    case query::kDropRts:
-    case query::kRaiseDtr:
-    case query::kBusMode:
-    case query::kPause:
-    case query::kResume:
-    case query::kRequestOutstanding:
-    case query::kSilence:
-    case query::kMarkRequestOutstanding:
-    case query::kWarmedUp:
-    case query::kListCreationFinished:
-    case query::kClearListCreationFinished: return comm_.escapeFunction(code) > 0 ? 1 : 0;
-    case query::kReadReplyAvailable: return comm_.getState(block) && block.xonChar != 0;
-    case query::kWriteAcknowledged:
-    case query::kIdentityAvailable:
-    case query::kNetworkCommandAcknowledged: return comm_.getState(block) && block.xoffChar != 0;
-    case query::kForgetAddress:
-      if (!comm_.getState(block)) return 0;
-      block.eofChar = 0;
-      return comm_.setState(block);
-    default: return 0;
-  }
+  return transport_->query(code);
 }
 
 std::uint8_t TZelbusComm::ReadAssignedAddress() {
   ControlBlock block;
-  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
-  return read ? block.eofChar : 0;
+  return transport_->readState(block) ? block.eofChar : 0;
 }
 
 std::uint16_t TZelbusComm::ReadSubChannelValue() {
   ControlBlock block;
-  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
-  return read ? block.xonLim : 0xFFFF;
+  return transport_->readState(block) ? block.xonLim : 0xFFFF;
 }
 
 Identity TZelbusComm::ReadIdentity() {
   ControlBlock block;
-  const bool read = player_ ? player_->readControlBlock(block) : comm_.getState(block);
-  if (!read) return {};
+  if (!transport_->readState(block)) return {};
   return {block.xonChar, static_cast<std::uint8_t>(block.xonLim >> 8),
           static_cast<std::uint8_t>(block.xonLim & 0xFF)};
 }
 
 void TZelbusComm::PumpOnce() {
-  if (player_) {
-    player_->step();
-  } else if (isUsb_) {
-    // Everything pending at once; a rest when nothing was, not to spin.
-    dispatcher_.PumpAll();
-  } else {
-    dispatcher_.PumpOnce();
-  }
+  transport_->pump();
 }
 
 bool TZelbusComm::LinkAlive() {
-  return usbActive() ? usb_.IsBusActive() : !TransportQuery(query::kSilence);
-}
-
-std::uint8_t TZelbusComm::BoxVersion() {
-  std::uint8_t major = 0, minor = 0;
-  if (!usb_.GetVersion(major, minor)) return 0;
-  return static_cast<std::uint8_t>(major * 10 + minor);
-}
-
-void TZelbusComm::attachSerialReceiver() {
-  comm_.setReceiveCallback(
-      [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
+  return transport_->busActive();
 }
 
 void TZelbusComm::AttachPlayer(TransportPlayer* player) {
-  if (player_) player_->setReceiveCallback(nullptr);
-  player_ = player;
-  if (player_) {
+  played_.setReceiver(nullptr);
+  played_.setPlayer(player);
+  if (player) {
+    // A replay stands in for either transport.
     isUsb_ = false;
-    comm_.setReceiveCallback(nullptr);
-    usb_.setFrameSink(nullptr);
-    player_->setEngine(this);
-    player_->setReceiveCallback(
-        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
-  } else if (isUsb_) {
-    usb_.setFrameSink(
-        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
-  } else {
-    attachSerialReceiver();
+    player->setEngine(this);
   }
+  chooseTransport();
   if (OnChangeState) OnChangeState(*this, state_);
 }
 
@@ -262,12 +206,12 @@ void TZelbusComm::registerTalkers() {
   for (auto& [key, endpoint] : sockets_) {
     if (!endpoint->isTalker()) continue;
     const auto channel = static_cast<std::uint8_t>(endpoint->channel());
-    if (usbActive()) {
-      usb_.SetChannelData(channel, endpoint->talkerData());
+    if (TZelbusUsb* usb = box()) {
+      usb->SetChannelData(channel, endpoint->talkerData());
       const auto subChannels = endpoint->talkerSubChannels();
       for (std::size_t i = 0; i < subChannels.size(); ++i)
-        usb_.SetChannelSub(channel, static_cast<std::uint8_t>(i), subChannels[i]);
-      usb_.SetChannelState(channel, 1);
+        usb->SetChannelSub(channel, static_cast<std::uint8_t>(i), subChannels[i]);
+      usb->SetChannelState(channel, 1);
     } else {
       SendRequest(RequestStream::talkerRegistration(channel, endpoint->talkerData(),
                                                     endpoint->talkerSubChannels()));
@@ -314,82 +258,20 @@ LinkEndpoint* TZelbusComm::talkerFor(int channel) const {
 // --- opening and closing ---
 
 bool TZelbusComm::openTransport() {
-  if (player_) return player_->open();
-  if (KeepTransport) return true;
-  if (isUsb_) {
-    comm_.setReceiveCallback(nullptr);
-    usb_.setFrameSink(
-        [this](const std::uint8_t* buffer, std::size_t length) { DataReceived(buffer, length); });
-    usb_.port().FT_DLL_Name = D2xxLibrary;
-    usb_.DeviceID = usbIdentifier_;
-    usb_.setOpen(true);
-    return usb_.Open();
-  }
-  usb_.setFrameSink(nullptr);
-  attachSerialReceiver();
-  return comm_.open();
-}
-
-std::string TZelbusComm::transportFailure(const std::string& text) const {
-  if (player_ || !isUsb_) return text;
-  // Any name that is not a serial port's selects a USB box: a file or a folder given as the
-  // port is the likelier mistake.
-  std::error_code error;
-  if (std::filesystem::exists(portName_, error))
-    return portFailureText(text, portName_,
-                           "un fichier ou un dossier n'est pas un port (un port série commence "
-                           "par /dev/, tout autre nom désigne une interface USB)");
-  return portFailureText(text, portName_, usb_.OpenError());
-}
-
-void TZelbusComm::requireUsbMode(std::uint8_t mode, const std::string& error) {
-  if (usb_.SetMode(mode)) return;
-  CloseLink();
-  throw ECommsError(error);
-}
-
-void TZelbusComm::openUsbSlave() {
-  grafcets_.resetDisplayStep();
-  dispChannels_.clear();
-  addChannel(dispChannels_, address::kMaster, address::kMaster);
-  grafcets_.startListing();
-  listening_ = true;
-  displayChannel_ = -1;  // the box is being asked
-  std::uint8_t mode = 0;
-  if (usb_.GetMode(mode) && mode != 0) {
-    usb_.SetMode(0);
-    dispatcher_.PumpFor(kBoxModeSettleMs);
-  }
-  usb_.SetMode(1);
-  requireUsbMode(UsbMasterRequest ? 6 : 3, ErrUsbModeSlave);
-  for (int i = 0; i < 10; ++i) {
-    PumpOnce();
-    dispatcher_.PumpFor(kBoxPollMs);
-  }
-  const std::int64_t deadline = clock_.monotonicMs() + linkSettings().RequestTimeout;
-  while (clock_.monotonicMs() < deadline) {
-    std::uint8_t address = 0;
-    if (usb_.GetSlaveAddress(address) && address != 0) {
-      displayChannel_ = address;
-      debugText(fmt::format("GetSlaveAddress retourne {}", address));
-    }
-    dispatcher_.PumpFor(kBoxPollMs);
-    PumpOnce();
-    if (displayChannel_ != 0 && displayChannel_ != -1) break;
-  }
-  debugText(fmt::format("Sortie de boucle GetSlaveAddress avec {}", displayChannel_));
+  // A transport kept for the re-opening after a firmware update is open already.
+  if (KeepTransport && transport_->keepsOpen()) return true;
+  transport_->setReceiver(receiver());
+  return transport_->open();
 }
 
 void TZelbusComm::purgeTransport() {
-  if (usbActive())
-    usb_.PurgeBuffers();
-  else if (!player_)
-    comm_.purge();
+  transport_->purge();
 }
 
 void TZelbusComm::checkDriverVersion() {
-  // Versions compare as texts; a version that cannot be read ("?.?.?.?") sorts after any.
-  if (!player_ && DriverVersion() < linkSettings().MinDriverVersion)
+  // Versions compare as texts; a version that cannot be read ("?.?.?.?") sorts after any. A
+  // replay has no driver to check.
+  if (!Playing() && DriverVersion() < linkSettings().MinDriverVersion)
     throw ECommsError(replaceFirst(ErrDriverVer, "%s", BusStation::kDriverVersion));
 }
 
@@ -408,7 +290,7 @@ bool TZelbusComm::OpenLink() {
   checkDriverVersion();
 
   SetState(TZelbusState::tsOpening);
-  if (isUsb_) KeepTransport = false;
+  if (box()) KeepTransport = false;
   grafcets_.resetIdentityStep();
   idCache_.fill({});
   listening_ = false;
@@ -416,7 +298,7 @@ bool TZelbusComm::OpenLink() {
   try {
     if (!openTransport()) {
       SetState(TZelbusState::tsClosed);
-      throw ECommsError(transportFailure(ErrNotOpened + " (Création de liste)"));
+      throw ECommsError(transport_->openFailure(ErrNotOpened + " (Création de liste)"));
     }
     paused_ = false;
     linkUp_ = false;
@@ -425,10 +307,10 @@ bool TZelbusComm::OpenLink() {
     stopped_ = false;
     if (!KeepTransport) displayChannel_ = 0;
 
-    if (usbActive()) {
+    if (box()) {
       openUsbSlave();
     } else {
-      if (!player_ && !KeepTransport) enterBusMode();
+      if (transport_->ownStation() && !KeepTransport) enterBusMode();
       grafcets_.resetDisplayStep();
       dispChannels_.clear();
       addChannel(dispChannels_, address::kMaster, address::kMaster);
@@ -439,7 +321,7 @@ bool TZelbusComm::OpenLink() {
 
     registerTalkers();
 
-    if (usbActive()) {
+    if (box()) {
       // The box obtained its address itself.
     } else if (KeepTransport) {
       TransportQuery(query::kClearListCreationFinished);
@@ -474,7 +356,7 @@ bool TZelbusComm::OpenLink() {
     } else {
       KeepTransport = false;
       CloseLink();
-      if (usbActive()) throw ECommsError(ErrNotOpened);
+      if (box()) throw ECommsError(ErrNotOpened);
     }
   } catch (...) {
     if (linkUp_) {
@@ -507,7 +389,7 @@ bool TZelbusComm::OpenMaster() {
       SetState(TZelbusState::tsClosed);
       return false;
     }
-    if (usbActive()) openUsbMaster();
+    if (box()) openUsbMaster();
     paused_ = false;
     linkUp_ = false;
     channels_.clear();
@@ -516,11 +398,11 @@ bool TZelbusComm::OpenMaster() {
     stopped_ = false;
     if (!KeepTransport) {
       displayChannel_ = 0;
-      if (!player_ && !isUsb_) enterBusMode();
+      if (transport_->ownStation()) enterBusMode();
     }
     dispatcher_.PumpFor(kMasterSettleMs);
     listening_ = true;
-    if (!player_ && !isUsb_)
+    if (transport_->ownStation())
       SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
   } catch (...) {
     SetState(TZelbusState::tsClosed);
@@ -532,47 +414,15 @@ bool TZelbusComm::OpenMaster() {
   return true;
 }
 
-void TZelbusComm::openUsbMaster() {
-  isUsbInBoot_ = false;
-  usb_.RestartInterface();
-  dispatcher_.PumpFor(kBoxRestartSettleMs);
-  std::uint8_t mode = 0;
-  if (!usb_.GetMode(mode)) {
-    CloseLink();
-    throw ECommsError(ErrUsb);
-  }
-  if (mode != box_mode::kBootLoader) {
-    requireUsbMode(1, ErrUsbModeSlave);
-    return;
-  }
-  // The box runs its boot loader: it is the one programmable slave, at address 0.
-  displayChannel_ = 0;
-  flashSlaves_.clear();
-  Identity identity;
-  if (!usb_.GetIdentity(identity))
-    identity = {box_identity::kId, BoxVersion(), box_identity::kBufferSize};
-  flashSlaves_["0"] = {address::kListCreation, identity};
-  dispChannels_.clear();
-  channels_.clear();
-  channelValues_.clear();
-  isUsbInBoot_ = true;
-}
-
 void TZelbusComm::CloseLink() {
   stopped_ = true;
   tickTimer_.setEnabled(false);
   listening_ = false;
   mode_ = TZelbusMode::ttSlave;
-  if (player_) {
-    if (!destroying_) player_->close();
-  } else if (isUsb_) {
-    if (usb_.Open()) usb_.SetMode(0);
-    usb_.setOpen(false);
-    usb_.setFrameSink(nullptr);
-  } else if (!KeepTransport || isFlashEngine()) {
-    comm_.close();
-    comm_.setReceiveCallback(nullptr);
-  }
+  // A transport kept for the re-opening after a firmware update stays open, except under a
+  // master engine; a player may be gone already while the engine is destroyed.
+  const bool kept = KeepTransport && transport_->keepsOpen() && !isFlashEngine();
+  if (!kept && !(destroying_ && Playing())) transport_->close();
   // A closed link is not up, whichever transport it ran on.
   linkUp_ = false;
   SetState(TZelbusState::tsClosed);
@@ -587,11 +437,11 @@ void TZelbusComm::CreateList() {
   dispChannels_.clear();
   addChannel(dispChannels_, address::kMaster, address::kMaster);
   grafcets_.startListing();
-  if (usbActive()) {
-    usb_.RequestListCreation();
+  if (TZelbusUsb* usb = box()) {
+    usb->RequestListCreation();
     waitUntil([&] {
       std::uint8_t flags = 0;
-      return usb_.GetInterfaceFlags(flags) && !(flags & kListCreationRunning);
+      return usb->GetInterfaceFlags(flags) && !(flags & kListCreationRunning);
     });
   } else {
     TransportQuery(query::kClearListCreationFinished);
@@ -738,39 +588,11 @@ void TZelbusComm::LinkWatch() {
 // --- speed and line ---
 
 void TZelbusComm::SetBaudRate(std::uint32_t baud) {
-  // The box runs the bus at a multiple of 9600 baud; its own link to the PC does not change.
-  if (usbActive()) {
-    usb_.SetBusSpeed(static_cast<std::uint8_t>(baud / 9600));
-    return;
-  }
-  if (baud == comm_.BaudRate()) return;
-  if (!linkUp_ || paused_) {
-    comm_.setBaudRate(baud);
-    return;
-  }
-  ControlBlock block;
-  if (!(player_ ? player_->readControlBlock(block) : comm_.getState(block)))
-    throw std::runtime_error("Comm access error");
-  block.baudRate = baud;
-  block.xonLim = 0;
-  block.xonChar = kBaudChangeXonChar;
-  block.xoffChar = kBaudChangeXoffChar;
-  if (!(player_ ? player_->writeControlBlock(block) : comm_.setState(block)))
-    throw std::runtime_error("Comm access error");
-  comm_.setBaudRate(baud);
+  transport_->setBaudRate(baud, linkUp_ && !paused_);
 }
 
 bool TZelbusComm::LineLoopTest() {
-  if (isUsb_) return true;
-  if (!linkUp_) return false;
-  TransportQuery(query::kRaiseRts);
-  bool ok = comm_.modemStatus() & uart::kCts;
-  if (ok) {
-    TransportQuery(query::kDropRts);
-    ok = !(comm_.modemStatus() & uart::kCts);
-  }
-  TransportQuery(query::kDropRts);
-  return ok;
+  return transport_->lineLoopTest(linkUp_);
 }
 
 // --- identities and instruments ---
@@ -779,10 +601,10 @@ void TZelbusComm::runRequest(const RequestStream& stream) {
   // The status fields still hold the previous request's outcome until the master polls the
   // PC: cleared now, a request that never ran cannot pass for one that succeeded.
   ControlBlock block;
-  if (!player_ && comm_.getState(block)) {
+  if (transport_->ownStation() && transport_->readState(block)) {
     block.xonChar = 0;
     block.xoffChar = 0;
-    comm_.setState(block);
+    transport_->writeState(block);
   }
   TransportQuery(query::kMarkRequestOutstanding);
   SendRequest(stream);
@@ -799,14 +621,14 @@ int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
     return 0;
   }
   int result = 1;
-  if (usable() && usbActive()) {
+  if (TZelbusUsb* usb = box(); usable() && usb) {
     debugText(fmt::format("Demande ID pour canal {}", channel));
     const auto asked = static_cast<std::uint8_t>(channel);
-    bool answered = usb_.ReqChannelID(asked, identity);
+    bool answered = usb->ReqChannelID(asked, identity);
     if (!answered) {
       for (const std::int64_t end = clock_.monotonicMs() + 15; clock_.monotonicMs() < end;)
         PumpOnce();
-      answered = usb_.ReqChannelID(asked, identity);
+      answered = usb->ReqChannelID(asked, identity);
     }
     if (answered) {
       debugText(
@@ -941,9 +763,9 @@ bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
   if (linkSettings().TraceListCreation)
     debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
   const int channel = endpoint->Channel();
-  if (usbActive()) {
+  if (TZelbusUsb* usb = box()) {
     std::uint16_t value = 0;
-    if (usb_.ReadSubChannel(static_cast<std::uint8_t>(channel), *code, value)) {
+    if (usb->ReadSubChannel(static_cast<std::uint8_t>(channel), *code, value)) {
       endpoint->subChannelSlot(index) = value;
       return true;
     }
@@ -969,18 +791,18 @@ bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value
     debugText(fmt::format("channel {}(0x{:x}) Subindex {}(0x{:x}) Indice {}(0x{:x})", channel,
                           channel, *code, *code, index, index));
   }
-  if (usbActive()) {
-    const bool written = usb_.WriteSubChannel(static_cast<std::uint8_t>(channel), *code, value);
+  if (TZelbusUsb* usb = box()) {
+    const bool written = usb->WriteSubChannel(static_cast<std::uint8_t>(channel), *code, value);
     // The box writes on its bus after answering: wait until it says it is done.
     std::uint8_t flags = 0;
     for (const std::int64_t end = clock_.monotonicMs() + kWritePendingMs;
          clock_.monotonicMs() < end;) {
-      if (!usb_.GetInterfaceFlags(flags) || !(flags & kSubChannelWritePending)) break;
+      if (!usb->GetInterfaceFlags(flags) || !(flags & kSubChannelWritePending)) break;
       PumpOnce();
     }
     debugText(fmt::format("WriteSub : flag = {}", (flags & kSubChannelWritePending) ? 1 : 0));
     std::uint8_t mode = 0;
-    if (usb_.GetMode(mode)) debugText(fmt::format("Mode OKA = {}", mode));
+    if (usb->GetMode(mode)) debugText(fmt::format("Mode OKA = {}", mode));
     if (written) return true;
   } else {
     runRequest(RequestStream::subChannelWrite(static_cast<std::uint8_t>(displayChannel_),
@@ -993,7 +815,7 @@ bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value
 
 bool TZelbusComm::SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
   // The box has a command of its own for this.
-  if (!usable() || usbActive()) return false;
+  if (!usable() || box()) return false;
   runRequest(RequestStream::networkCommand(static_cast<std::uint8_t>(displayChannel_), p1, p2, p3));
   return TransportQuery(query::kNetworkCommandAcknowledged) != 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bus/request_stream.h"
+#include "link/box_transport.h"
 #include "link/bus_recorder.h"
 #include "link/frame_reply_parser.h"
 #include "link/link_endpoint.h"
@@ -19,35 +20,16 @@
 #include "link/link_types.h"
 #include "link/my_comm32.h"
 #include "link/network_grafcets.h"
+#include "link/player_transport.h"
+#include "link/serial_transport.h"
 #include "link/sub_channel_traffic.h"
+#include "link/transport.h"
 #include "link/transport_player.h"
 #include "platform/thread_timer.h"
 #include "usb/ftdi_object.h"
 #include "usb/zelbus_usb.h"
 
 namespace zelbus {
-
-// Transport queries: numbered status queries and commands of the transport. On the serial
-// transport most of them are the bus station's escape functions of the same number.
-namespace query {
-inline constexpr int kRaiseRts = escape::kSetRts;
-inline constexpr int kDropRts = escape::kClearRts;
-inline constexpr int kRaiseDtr = escape::kSetDtr;
-inline constexpr int kBusMode = escape::kStartBusMode;
-inline constexpr int kPause = escape::kPause;
-inline constexpr int kResume = escape::kResume;
-inline constexpr int kRequestOutstanding = escape::kRequestOutstanding;
-inline constexpr int kSilence = escape::kSilence;
-inline constexpr int kMarkRequestOutstanding = escape::kMarkRequestOutstanding;
-inline constexpr int kWarmedUp = escape::kWarmedUp;
-inline constexpr int kListCreationFinished = escape::kAddressAssigned;
-inline constexpr int kReadReplyAvailable = 209;
-inline constexpr int kWriteAcknowledged = 210;
-inline constexpr int kForgetAddress = 211;
-inline constexpr int kIdentityAvailable = 214;
-inline constexpr int kNetworkCommandAcknowledged = 216;
-inline constexpr int kClearListCreationFinished = escape::kClearAddressAssigned;
-}  // namespace query
 
 class TZelbusSocket;
 class TOZMFlashFile;
@@ -92,9 +74,9 @@ class TZelbusComm {
   void setOpen(bool open);
   bool IsUSB() const { return isUsb_; }
   // A played snapshot answers instead of a bus.
-  bool Playing() const { return player_ != nullptr; }
+  bool Playing() const { return played_.player() != nullptr; }
   bool IsUSBInBoot() const { return isUsbInBoot_; }
-  std::string CommPort() const { return isUsb_ ? usbIdentifier_ : comm_.CommPort; }
+  std::string CommPort() const { return isUsb_ ? boxLink_.device() : comm_.CommPort; }
   virtual void SetCommPort(const std::string& name);
   const IdCache& idCache() const { return idCache_; }
   bool Listening() const { return listening_; }
@@ -310,15 +292,14 @@ class TZelbusComm {
   // Empties both directions of the transport.
   void purgeTransport();
   bool openTransport();
-  // `text` for a transport that did not open, followed by the port and the cause when the
-  // transport knows them.
-  std::string transportFailure(const std::string& text) const;
   bool usable() const { return linkUp_ && !paused_; }
-  bool usbActive() const { return isUsb_ && !player_; }
+  // The transport chosen by the port name or the attached player.
+  Transport& transport() const { return *transport_; }
+  // The USB box while it is the transport, for what only it does; nullptr otherwise.
+  TZelbusUsb* box() const { return transport_->box(); }
   void checkDriverVersion();
   // Bus mode, DTR on, RTS off; a port that refuses any of them is closed and refused.
   void enterBusMode();
-  TransportPlayer* player() const { return player_; }
   // The code of a sub-channel request that can go on the bus; otherwise nothing, or the
   // SubException `noAnswer` when RaiseSubErrors is set. A bad index raises its own text.
   std::optional<std::uint8_t> subChannelCode(TZelbusSocket* endpoint, int index,
@@ -389,7 +370,10 @@ class TZelbusComm {
   void openUsbMaster();
   // The box's mode change that must succeed, else the link closes with `error`.
   void requireUsbMode(std::uint8_t mode, const std::string& error);
-  void attachSerialReceiver();
+  // Picks the transport after the port name or the player changed.
+  void chooseTransport();
+  // What the transport hands received blocks to.
+  Transport::Receiver receiver();
   void registerTalkers();
   void indexEndpoints();
   // Hands a bus word to the endpoints of the channels it concerns, as if each endpoint
@@ -401,11 +385,11 @@ class TZelbusComm {
   PortOpener& ports_;
   TMyComm32 comm_;
   TZelbusUsb usb_;
-  TransportPlayer* player_ = nullptr;
+  SerialTransport serial_;
+  BoxTransport boxLink_;
+  PlayerTransport played_;
+  Transport* transport_ = &serial_;
   BusRecorder* recorder_ = nullptr;
-  std::string usbIdentifier_;
-  // The port as it was named, for the texts.
-  std::string portName_;
   TThreadTimer tickTimer_;
   std::vector<std::pair<std::string, LinkEndpoint*>> sockets_;
   // The endpoints of each channel, in registration order.

@@ -66,14 +66,15 @@ void TZelbusFlash::resetRoundRobins() {
 void TZelbusFlash::openMasterTransport() {
   // The PC is the master: nothing of the link may stay open behind it.
   KeepTransport = false;
-  if (!openTransport()) throw ECommsError(transportFailure(ErrNotOpened));
-  if (!usbActive()) return;
+  if (!openTransport()) throw ECommsError(transport().openFailure(ErrNotOpened));
+  TZelbusUsb* usb = box();
+  if (!usb) return;
   std::uint8_t mode = 0;
-  if (!usbTransport().GetMode(mode)) {
+  if (!usb->GetMode(mode)) {
     CloseLink();
     throw ECommsError(ErrUsb);
   }
-  if (!usbTransport().SetMode(kFlashingMode)) {
+  if (!usb->SetMode(kFlashingMode)) {
     CloseLink();
     throw ECommsError(ErrUsbMaster);
   }
@@ -103,11 +104,11 @@ bool TZelbusFlash::OpenLink() {
     channelValues_.clear();
     dispChannels_.clear();
     stopped_ = false;
-    if (!usbActive() && !player()) enterBusMode();
+    if (transport().ownStation()) enterBusMode();
     dispatcher().PumpFor(kMasterSettleMs);
     listening_ = true;
-    if (!player()) purgeTransport();
-    if (!usbActive() && !player()) {
+    purgeTransport();
+    if (transport().ownStation()) {
       SendRequest(RequestStream::silenceTimeout(linkSettings().SilenceTimeout));
       // The station takes it before the link watch asks whether the bus is silent.
       pumpFor(kSettingMs);
@@ -144,7 +145,8 @@ void TZelbusFlash::CreateList() {
 // --- the network ---
 
 bool TZelbusFlash::NeutraliseMaster() {
-  if (NoKillMaster || !linkWatchArmed_ || player()) return true;
+  // A replay has no master to silence.
+  if (NoKillMaster || !linkWatchArmed_ || Playing()) return true;
   // A display master answers a list creation: then it is there to be silenced.
   TransportQuery(query::kClearListCreationFinished);
   SendRequest(RequestStream::listCreation());
@@ -167,7 +169,7 @@ bool TZelbusFlash::NeutraliseMaster() {
 }
 
 void TZelbusFlash::BuildNetworkList() {
-  if (NoKillMaster && !player() && LinkAlive()) throw ECommsError(ErrMasterActive);
+  if (NoKillMaster && !Playing() && LinkAlive()) throw ECommsError(ErrMasterActive);
   if (!NeutraliseMaster()) throw ECommsError(FlashKillMsg);
   displayChannel_ = kPcAddress;
   channels_.clear();
@@ -184,7 +186,7 @@ void TZelbusFlash::BuildNetworkList() {
     // A played network answers within one step.
     PumpOnce();
     const std::string key = channelKey(i);
-    pumpFor(kPollMs, [&] { return channels_.contains(key) || player(); });
+    pumpFor(kPollMs, [&] { return channels_.contains(key) || Playing(); });
   }
   // The closing poll: once it comes back, every reply to the polls before it has been heard,
   // and the listing cannot learn more.
@@ -193,7 +195,7 @@ void TZelbusFlash::BuildNetworkList() {
   const auto listed = [&] {
     return !grafcets_.FListingInstalledChannels || !awaitingEnumerationEnd_;
   };
-  if (player())
+  if (Playing())
     pumpFor(kPollMs, listed);
   else
     waitUntil(listed);
@@ -214,7 +216,7 @@ void TZelbusFlash::BuildFlashSlaves() {
   std::size_t k = 0;
   for (const auto& [key, address] : displays) {
     progress(FlashDisplayMsg, progressPercent(k++, displays.size()));
-    if (usbActive() && address == displayChannel_)
+    if (box() && address == displayChannel_)
       flashSlaves_[std::to_string(address)] = {
           address, {box_identity::kId, BoxVersion(), box_identity::kBufferSize}};
     else if (address != displayChannel_)
@@ -302,7 +304,7 @@ void TZelbusFlash::DataReceived(const std::uint8_t* buffer, std::size_t length) 
 // seen on the bus; false when none came.
 bool TZelbusFlash::subChannelRequest(TZelbusSocket& endpoint, int index, bool write,
                                      const RequestStream& request) {
-  if (!player()) purgeTransport();
+  purgeTransport();
   resetSubChannelTraffic();
   pendingSub_ = {endpoint.Channel(), index, write};
   subPending_ = true;

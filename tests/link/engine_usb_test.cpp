@@ -2,7 +2,9 @@
 
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
+#include "platform/virtual_clock.h"
 #include "sim/virtual_boat_ports.h"
+#include "support/fake_player.h"
 #include "support/scripted_box.h"
 
 namespace zelbus {
@@ -124,6 +126,66 @@ TEST_F(EngineUsbTest, IdentitiesAndSubChannelsGoThroughTheBox) {
   for (const auto& [command, data] : box.requests)
     if ((command & 0x3F) == 6) wrote = data == Bytes{58, 0, 0, 7};
   EXPECT_TRUE(wrote);
+}
+
+// The engine with its chosen transport in view.
+class ProbedEngine final : public TZelbusComm {
+ public:
+  using TZelbusComm::box;
+  using TZelbusComm::transport;
+  using TZelbusComm::TZelbusComm;
+};
+
+struct VirtualRig {
+  VirtualClock clock;
+  Dispatcher dispatcher{clock};
+  sim::VirtualBoatPorts ports{clock};
+  ProbedEngine engine{clock, dispatcher, ports};
+};
+
+TEST(EngineTransport, EachPortNameAndPlayerPickTheirTransport) {
+  VirtualRig rig;
+  auto& engine = rig.engine;
+  struct Case {
+    const char* port;
+    bool box;
+  };
+  for (const Case c :
+       {Case{"sim:", false}, Case{"Interface USB SIM00001", true}, Case{"/dev/ttyS0", false},
+        Case{"Box ozm SIM00003", true}, Case{"XYZ", true}, Case{"", false}}) {
+    engine.SetCommPort(c.port);
+    EXPECT_EQ(engine.box(), c.box ? &engine.usbTransport() : nullptr) << c.port;
+    // Only the serial port has a bus station of the PC's own.
+    EXPECT_EQ(engine.transport().ownStation(), !c.box) << c.port;
+    EXPECT_EQ(engine.DriverVersion(), "2.0.1.0") << c.port;
+  }
+  // A player stands in for either transport until it is detached, whatever the port.
+  testing::FakePlayer player(rig.clock);
+  engine.SetCommPort("Interface USB SIM00001");
+  engine.AttachPlayer(&player);
+  EXPECT_TRUE(engine.Playing());
+  EXPECT_FALSE(engine.IsUSB());
+  EXPECT_EQ(engine.box(), nullptr);
+  EXPECT_FALSE(engine.transport().ownStation());
+  engine.SendRequest(RequestStream::listCreation());
+  ASSERT_EQ(player.streams.size(), 1u);
+  engine.AttachPlayer(nullptr);
+  EXPECT_FALSE(engine.Playing());
+  EXPECT_TRUE(engine.transport().ownStation());
+  engine.SetCommPort("Interface USB SIM00001");
+  engine.AttachPlayer(nullptr);
+  EXPECT_EQ(engine.box(), &engine.usbTransport());
+}
+
+TEST(EngineTransport, PortsListTheSerialPortsThenTheBoxesOfTheLibrary) {
+  VirtualRig rig;
+  rig.engine.D2xxLibrary = ZELFTD2XX_SIM_PATH;
+  EXPECT_EQ(rig.engine.Ports(),
+            (std::vector<std::string>{"sim:", "Interface USB SIM00001", "Interface USB SIM00002",
+                                      "Box ozm SIM00003"}));
+  // A library that cannot be bound lists no box; the serial ports all the same.
+  rig.engine.D2xxLibrary = "/no/such/libftd2xx.so";
+  EXPECT_EQ(rig.engine.Ports(), std::vector<std::string>{"sim:"});
 }
 
 }  // namespace
