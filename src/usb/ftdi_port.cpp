@@ -37,6 +37,13 @@ class TFTDIReadThread {
   }
 
  private:
+  // Marks the thread at work between its wake-up and the post of what it read.
+  struct HandingOver {
+    explicit HandingOver(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~HandingOver() { flag_ = false; }
+    std::atomic<bool>& flag_;
+  };
+
   void post(int message, std::uintptr_t wParam, std::vector<std::uint8_t> block = {}) {
     port_.window_.post({message, wParam, std::move(block)});
   }
@@ -61,6 +68,7 @@ class TFTDIReadThread {
       pthread_mutex_unlock(&event_.eMutex);
       if (stop) break;
 
+      const HandingOver handingOver(port_.handingOver_);
       DWORD received = 0, queued = 0, events = 0;
       if (getStatus(handle, &received, &queued, &events) != FT_OK) continue;
       if (events & FT_EVENT_MODEM_STATUS) {

@@ -65,6 +65,9 @@ class TFTDIPort : public TFTDIObject {
   std::string GetDescriptionBySerial(const std::string& serial);
 
   bool readThreadRunning() const { return threadRunning_; }
+  // The read thread is between its wake-up and the post of what it read: once it is not, and
+  // the device holds nothing unread, nothing is on its way to the main thread.
+  bool handingOver() const { return handingOver_; }
   // The device still answers (its modem status can be read).
   bool checkModemStatus();
 
@@ -91,6 +94,7 @@ class TFTDIPort : public TFTDIObject {
   std::unique_ptr<class TFTDIReadThread> readThread_;
   bool threadRunning_ = false;
   bool threadEnded_ = false;
+  std::atomic<bool> handingOver_ = false;
   TMyEventLogger logger_{"FTDI Port"};
   NotificationWindow window_;
 };

@@ -65,7 +65,9 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
     {
       std::lock_guard lock(script_.mutex);
       script_.requests.emplace_back(plain[2], data);
-      if (script_.answer) answer = script_.answer(code, data);
+      // Like the box, it answers only what asks for a reply (not the keep-alive).
+      if (script_.answer && (plain[2] & box_frame::kReplyWanted))
+        answer = script_.answer(code, data);
       if (auto it = script_.after.find(code); it != script_.after.end()) {
         after = it->second;
         script_.after.erase(it);

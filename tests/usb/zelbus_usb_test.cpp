@@ -6,6 +6,7 @@
 
 #include "platform/virtual_clock.h"
 #include "support/scripted_box.h"
+#include "support/sim_traffic.h"
 
 namespace zelbus {
 namespace {
@@ -14,12 +15,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 using testing::InstalledScriptedBox;
 using testing::ScriptedBox;
+using testing::SimTraffic;
 
 class ZelbusUsbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     box.emplace(ZELFTD2XX_SIM_PATH, script);
     ASSERT_TRUE(box->installed());
+    ASSERT_TRUE(traffic.loaded());
+    // Simulated time goes on only once the box has answered what was written to it.
+    dispatcher.setIdleStep([this] {
+      if (usb) traffic.waitQuiet(usb->port());
+    });
     usb = std::make_unique<TZelbusUsb>(clock, dispatcher);
     usb->port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
     usb->DeviceID = "SIM00001";
@@ -44,9 +51,10 @@ class ZelbusUsbTest : public ::testing::Test {
     return script.requests;
   }
 
-  RealClock clock;
+  VirtualClock clock;
   Dispatcher dispatcher{clock};
   ScriptedBox::Script script;
+  SimTraffic traffic{ZELFTD2XX_SIM_PATH};
   std::map<int, Bytes> answers;
   std::optional<InstalledScriptedBox> box;
   std::unique_ptr<TZelbusUsb> usb;
@@ -164,15 +172,11 @@ TEST(ZelbusUsbKeepAlive, PollsTheBoxEveryFiveSecondsBetweenRequests) {
     clock.sleepMs(1000);
     usb.ReceiveData(traffic.data(), traffic.size());  // five seconds since the box opened
     usb.ReceiveData(traffic.data(), traffic.size());  // and not again at once
-    // The box takes the writes on a thread of its own.
-    for (int i = 0; i < 1000; ++i) {
-      {
-        std::lock_guard lock(script.mutex);
-        if (!script.requests.empty()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The box takes the writes on a thread of its own: every write has reached it once the
+    // library is quiet.
+    SimTraffic sim(ZELFTD2XX_SIM_PATH);
+    ASSERT_TRUE(sim.loaded());
+    sim.waitQuiet(usb.port());
     std::lock_guard lock(script.mutex);
     EXPECT_EQ(script.requests, (std::vector<std::pair<int, Bytes>>{{0x10, {}}}));
   }

@@ -1,5 +1,7 @@
 #include "ftd2xx/sim/sim_device.h"
 
+#include <set>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,6 +17,13 @@ class EchoModel final : public d2xx_sim::SimDeviceModel {
   using SimDeviceModel::SimDeviceModel;
   void onHostWrite(std::span<const std::uint8_t> bytes) override { host().sendToHost(bytes); }
 };
+
+// The traffic of every device of the library, for zelbusSimTraffic: what the host wrote and
+// no model has taken yet, and the open devices, whose receive queues hold what the host has
+// not read.
+std::atomic<unsigned long long> pendingToDevices{0};
+std::mutex devicesMutex;
+std::set<const SimDevice*> devices;
 
 // A positive whole number from the environment, or 0.
 std::size_t environmentCount(const char* name) {
@@ -34,6 +43,8 @@ SimDevice::SimDevice(DeviceEntry entry, const d2xx_sim::SimDeviceInfo& info,
   if (factory) model_ = factory(info, host);
   if (!model_) model_ = std::make_unique<EchoModel>(host);
   worker_ = std::thread([this] { work(); });
+  std::lock_guard lock(devicesMutex);
+  devices.insert(this);
 }
 
 SimDevice::~SimDevice() {
@@ -43,6 +54,12 @@ SimDevice::~SimDevice() {
   }
   transmitReady_.notify_all();
   worker_.join();
+  // What the models will not take any more leaves the library's traffic.
+  pendingToDevices -= queuedBytes_;
+  {
+    std::lock_guard lock(devicesMutex);
+    devices.erase(this);
+  }
   // First of the members: the model's own threads may still reach the host port while it
   // stops them.
   model_.reset();
@@ -65,6 +82,7 @@ void SimDevice::work() {
       model_->onHostWrite(bytes);
     }
     std::lock_guard lock(transmitMutex_);
+    pendingToDevices -= deliveringBytes_;
     deliveringBytes_ = 0;
   }
 }
@@ -83,6 +101,7 @@ FT_STATUS SimDevice::write(std::span<const std::uint8_t> bytes, DWORD& written) 
     std::lock_guard lock(transmitMutex_);
     transmitQueue_.emplace_back(bytes.begin(), bytes.end());
     queuedBytes_ += bytes.size();
+    pendingToDevices += bytes.size();
   }
   transmitReady_.notify_one();
   written = static_cast<DWORD>(bytes.size());
@@ -150,6 +169,7 @@ FT_STATUS SimDevice::purge(ULONG mask) {
   if (mask & FT_PURGE_TX) {
     std::lock_guard lock(transmitMutex_);
     transmitQueue_.clear();
+    pendingToDevices -= queuedBytes_;
     queuedBytes_ = 0;
   }
   if (mask & FT_PURGE_RX) rx_.clear();
@@ -184,3 +204,17 @@ void SimDevice::setModemStatus(std::uint8_t lines) {
 }
 
 }  // namespace zelbus::d2xx
+
+unsigned long long zelbus::d2xx::SimDevice::unreadBytes() const {
+  return rx_.size();
+}
+
+void zelbusSimTraffic(unsigned long long* pending, unsigned long long* unread) {
+  using namespace zelbus::d2xx;
+  if (pending) *pending = pendingToDevices;
+  if (unread) {
+    std::lock_guard lock(devicesMutex);
+    *unread = 0;
+    for (const SimDevice* device : devices) *unread += device->unreadBytes();
+  }
+}

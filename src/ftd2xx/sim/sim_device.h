@@ -36,6 +36,8 @@ class SimDevice final : public Device, private d2xx_sim::SimHostPort {
   FT_STATUS stopInTask() override;
   FT_STATUS restartInTask() override;
   DWORD driverVersion() const override;
+  // What the host has not read yet.
+  unsigned long long unreadBytes() const;
 
  private:
   // SimHostPort

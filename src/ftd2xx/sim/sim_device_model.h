@@ -86,3 +86,10 @@ using SimDeviceModelFactory =
 // with dlopen finds it by this name.
 extern "C" __attribute__((visibility("default"))) void zelbusSimSetModelFactory(
     zelbus::d2xx_sim::SimDeviceModelFactory factory);
+
+// What every device of the library has in hand: the bytes written by the host and not yet taken
+// by a model, and the bytes the models sent that the host has not read yet. A test on a virtual
+// clock waits for the devices to be quiet before it lets simulated time go on. C linkage, found
+// with dlsym.
+extern "C" __attribute__((visibility("default"))) void zelbusSimTraffic(
+    unsigned long long* pendingToDevices, unsigned long long* unreadByHost);
