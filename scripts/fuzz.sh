@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 scripts/install-deps.sh
-cmake --preset fuzz -DMAINTIX_WERROR="${MAINTIX_WERROR:-OFF}" >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 for target in build/fuzz/fuzz/fuzz_*; do
