@@ -95,6 +95,7 @@ class TFTDIReadThread {
 
 TFTDIPort::TFTDIPort(Clock& clock, Dispatcher& dispatcher)
     : clock_(clock),
+      dispatcher_(dispatcher),
       window_(dispatcher, [this](WindowMessage& message) { HandleMessage(message); }) {}
 
 TFTDIPort::~TFTDIPort() {
@@ -211,7 +212,9 @@ bool TFTDIPort::WriteData(std::span<const std::uint8_t> data) {
   const auto write = ZELBUS_D2XX(FT_Write);
   std::size_t position = 0;
   while (position < data.size()) {
-    // Let the transmit queue drain first, one second at most.
+    // Let the transmit queue drain first, one second at most. The rest goes through the
+    // dispatcher's idle step, as every wait of the core does, so that whatever moves the bytes
+    // on (the front end, or a test's simulated devices) gets its turn before time goes on.
     const std::int64_t deadline = clock_.monotonicMs() + 1000;
     bool busy = true;
     for (;;) {
@@ -219,7 +222,7 @@ bool TFTDIPort::WriteData(std::span<const std::uint8_t> data) {
       const bool answered = getStatus(handle_, &received, &queued, &events) == FT_OK;
       busy = !answered || queued != 0;
       if (!busy || clock_.monotonicMs() >= deadline) break;
-      clock_.sleepMs(1);
+      dispatcher_.Idle();
     }
     const auto remaining = static_cast<DWORD>(data.size() - position);
     DWORD written = 0;

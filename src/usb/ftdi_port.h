@@ -87,6 +87,7 @@ class TFTDIPort : public TFTDIObject {
   void HandleMessage(WindowMessage& message);
 
   Clock& clock_;
+  Dispatcher& dispatcher_;
   FT_HANDLE handle_ = nullptr;
   std::string deviceId_;
   std::string openError_;
