@@ -41,10 +41,10 @@ LinkSession::LinkSession(const std::string& port, bool paced, Role role)
 
 LinkSession::~LinkSession() = default;
 
-Transport LinkSession::transport() const {
-  if (boat_) return Transport::kVirtualBoat;
-  if (player_) return Transport::kSnapshot;
-  return engine_->IsUSB() ? Transport::kUsb : Transport::kSerial;
+Carrier LinkSession::carrier() const {
+  if (boat_) return Carrier::kVirtualBoat;
+  if (player_) return Carrier::kSnapshot;
+  return engine_->IsUSB() ? Carrier::kUsb : Carrier::kSerial;
 }
 
 void LinkSession::setNoKillMaster(bool noKillMaster) {

@@ -21,7 +21,7 @@ namespace zelbus::session {
 enum class Role { kSlave, kMaster };
 
 // What carries the bus behind a port name.
-enum class Transport { kVirtualBoat, kSnapshot, kSerial, kUsb };
+enum class Carrier { kVirtualBoat, kSnapshot, kSerial, kUsb };
 
 // What a front end needs to talk to a bus, from the port's name alone: the clock, the
 // dispatcher, the ports and an engine on that port, with the application's silence time-out.
@@ -44,7 +44,7 @@ class LinkSession {
   TZelbusFlash* master() { return dynamic_cast<TZelbusFlash*>(engine_.get()); }
   Clock& clock() { return *clock_; }
   Dispatcher& dispatcher() { return *dispatcher_; }
-  Transport transport() const;
+  Carrier carrier() const;
   // The boat behind the port, if it is a virtual one.
   sim::VirtualBoat* boat() { return boat_; }
   // The snapshot played, if the port is one.

@@ -30,7 +30,7 @@ TZelbusDB demoDatabase() {
   return DatabaseFromJson(json.str());
 }
 
-TEST(LinkSessionTest, EachKindOfPortNameGetsItsTransportEngineAndClock) {
+TEST(LinkSessionTest, EachKindOfPortNameGetsItsCarrierEngineAndClock) {
   test::TempFolder folder;
   // A snapshot taken with the PC as the bus master, to play back.
   const std::string masterSnapshot = folder.file("master.tss");
@@ -44,31 +44,31 @@ TEST(LinkSessionTest, EachKindOfPortNameGetsItsTransportEngineAndClock) {
   struct Case {
     std::string port;
     Role role;
-    Transport transport;
+    Carrier carrier;
     bool virtualClock;
     bool master;
   };
   const Case cases[] = {
-      {"sim:", Role::kSlave, Transport::kVirtualBoat, true, false},
-      {"sim:", Role::kMaster, Transport::kVirtualBoat, true, true},
+      {"sim:", Role::kSlave, Carrier::kVirtualBoat, true, false},
+      {"sim:", Role::kMaster, Carrier::kVirtualBoat, true, true},
       {"sim:" + source + "/tests/cli/boats/boot_loader_waiting.json", Role::kSlave,
-       Transport::kVirtualBoat, true, false},
-      {"play:" + source + "/data/snapshot/demo.tss", Role::kSlave, Transport::kSnapshot, true,
+       Carrier::kVirtualBoat, true, false},
+      {"play:" + source + "/data/snapshot/demo.tss", Role::kSlave, Carrier::kSnapshot, true,
        false},
       // Recorded as master, it plays through the master engine whatever was asked.
-      {"play:" + masterSnapshot, Role::kSlave, Transport::kSnapshot, true, true},
-      {"/dev/ttyS0", Role::kSlave, Transport::kSerial, false, false},
-      {"Interface USB SIM00001", Role::kSlave, Transport::kUsb, false, false},
-      {"Box ozm SIM00003", Role::kMaster, Transport::kUsb, false, true},
+      {"play:" + masterSnapshot, Role::kSlave, Carrier::kSnapshot, true, true},
+      {"/dev/ttyS0", Role::kSlave, Carrier::kSerial, false, false},
+      {"Interface USB SIM00001", Role::kSlave, Carrier::kUsb, false, false},
+      {"Box ozm SIM00003", Role::kMaster, Carrier::kUsb, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
     LinkSession session(c.port, false, c.role);
-    EXPECT_EQ(session.transport(), c.transport);
+    EXPECT_EQ(session.carrier(), c.carrier);
     EXPECT_EQ(onVirtualClock(session), c.virtualClock);
     EXPECT_EQ(session.master() != nullptr, c.master);
-    EXPECT_EQ(session.boat() != nullptr, c.transport == Transport::kVirtualBoat);
-    EXPECT_EQ(session.player() != nullptr, c.transport == Transport::kSnapshot);
+    EXPECT_EQ(session.boat() != nullptr, c.carrier == Carrier::kVirtualBoat);
+    EXPECT_EQ(session.player() != nullptr, c.carrier == Carrier::kSnapshot);
     EXPECT_EQ(&session.dispatcher().clock(), &session.clock());
     EXPECT_EQ(linkSettings().SilenceTimeout, 1000u);
   }
