@@ -1,0 +1,68 @@
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+
+#include "app/app_options.h"
+#include "app/main_window.h"
+#include "app/settings_store.h"
+#include "app/single_instance.h"
+#include "app/translation.h"
+
+namespace {
+
+void describe() {
+  QCoreApplication::setApplicationName("Maintix");
+  QCoreApplication::setOrganizationName("ozm");
+  QCoreApplication::setApplicationVersion(MAINTIX_VERSION);
+}
+
+// The language of this run, from the settings.
+int language() {
+  zelbus::session::ApplicationSettings settings;
+  maintix::SettingsStore().readUser(settings);
+  return settings.lcid;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The options first, without a display: --help and --version answer on any terminal.
+  maintix::AppOptions options;
+  int lcid = zelbus::session::ApplicationSettings::kFrench;
+  {
+    QCoreApplication parsing(argc, argv);
+    describe();
+    lcid = language();
+    maintix::installTranslations(lcid);
+    options = maintix::parseAppOptions(parsing);
+  }
+  QApplication application(argc, argv);
+  describe();
+  QApplication::setWindowIcon(QIcon(":/icons/maintix.svg"));
+  maintix::installTranslations(lcid);
+
+  bool restart = false;
+  {
+    maintix::SingleInstance instance;
+    if (instance.handOver(options.files)) return 0;
+    instance.listen();
+
+    maintix::WindowServices services;
+    maintix::MainWindow window(services);
+    if (options.port) window.setRunPort(*options.port);
+    QObject::connect(&instance, &maintix::SingleInstance::activated, &window,
+                     [&window](const QStringList& files) {
+                       window.activate();
+                       window.openFiles(files);
+                     });
+    window.show();
+    window.openFiles(options.files);
+    application.exec();
+    restart = window.restartOnExit();
+  }
+  // Once this instance's socket is closed, so that the new one does not hand over to it.
+  if (restart)
+    QProcess::startDetached(QApplication::applicationFilePath(), {},
+                            QApplication::applicationDirPath());
+  return 0;
+}

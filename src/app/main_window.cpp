@@ -1,0 +1,557 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/about_box.h"
+#include "app/accessible_names.h"
+#include "app/debug_config_dialog.h"
+#include "app/language_dialog.h"
+#include "app/preferences_dialog.h"
+#include "database/language.h"
+#include "link/link_settings.h"
+#include "platform/logger.h"
+#include "session/link_session.h"
+#include "usb/zelbus_usb.h"
+
+namespace maintix {
+
+using zelbus::session::ApplicationSettings;
+
+namespace {
+
+QString text(const std::string& core) {
+  return QString::fromStdString(core);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)) {
+  setObjectName("TMainForm");
+  setWindowTitle(tr("Outil de maintenance Zelbus"));
+  resize(1000, 700);
+  createActions();
+  createMenus();
+  createToolBar();
+  createStatusBar();
+  createPages();
+  preferencesDialog_ = new PreferencesDialog(this);
+  // Windows are made once, in their order, and reused.
+  aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
+  new LanguageDialog(this);
+  nameControls(this);
+  // The window watches its keys before its controls do.
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+}
+
+QAction* MainWindow::addAction(const QString& name, const QString& caption, const QString& hint,
+                               bool checkable) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  action->setToolTip(hint.isEmpty() ? QString(caption).remove('&') : hint);
+  action->setStatusTip(action->toolTip());
+  action->setCheckable(checkable);
+  actions_[name] = action;
+  return action;
+}
+
+QAction* MainWindow::action(const QString& name) const {
+  const auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::createActions() {
+  const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+  addAction("New", tr("Nouvelle base"))->setIcon(icon(QStyle::SP_FileIcon));
+  addAction("Open", tr("Ouvrir trace..."))->setIcon(icon(QStyle::SP_DialogOpenButton));
+  addAction("Save", tr("Enregistrer diagnostic..."))->setIcon(icon(QStyle::SP_DialogSaveButton));
+  addAction("SaveAs", tr("Enregistrer diagnostic sous..."));
+  addAction("CloseFile", tr("Fermer trace"))->setIcon(icon(QStyle::SP_DialogCloseButton));
+  addAction("CloseApp", tr("Quitter"))->setIcon(icon(QStyle::SP_TitleBarCloseButton));
+  addAction("OpenPort", tr("Se connecter"), {}, true)->setIcon(icon(QStyle::SP_DriveNetIcon));
+  addAction("Emulate", tr("Emuler un réseau"), {}, true)->setIcon(icon(QStyle::SP_ComputerIcon));
+  addAction("RefreshAllTree", tr("Lire toutes les zones"))->setIcon(icon(QStyle::SP_BrowserReload));
+  addAction("Preferences", tr("Préférences..."))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+  addAction("UpdateCheck", tr("Mise à jour..."), tr("Rechercher les mises à jour disponibles"))
+      ->setIcon(icon(QStyle::SP_ArrowDown));
+  addAction("LanguageFrench", tr("Français"), {}, true);
+  addAction("LanguageEnglish", tr("Anglais"), {}, true);
+  addAction("Notices", tr("Notices"));
+  addAction("FtpHistory", tr("Historique des téléchargements FTP"));
+  addAction("About", tr("A propos..."));
+  addAction("Upload", tr("Télécharger"));
+  addAction("RefreshAll", tr("Tout rafraîchir"));
+  addAction("RefreshSelected", tr("Rafraîchir selection"));
+  addAction("ResetAll", tr("Tout réinitialiser"));
+
+  // What later windows and pages do is not here yet: their actions stay shown, disabled.
+  for (const char* name : {"New", "Open", "Save", "SaveAs", "CloseFile", "OpenPort", "Emulate",
+                           "RefreshAllTree", "UpdateCheck", "Notices", "FtpHistory", "Upload",
+                           "RefreshAll", "RefreshSelected", "ResetAll"})
+    action(name)->setData(QStringLiteral("later"));
+
+  connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
+  connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
+  connect(action("About"), &QAction::triggered, this, [this] { aboutBox_->exec(); });
+  action("LanguageFrench")->setData(ApplicationSettings::kFrench);
+  action("LanguageEnglish")->setData(ApplicationSettings::kEnglish);
+  for (const char* name : {"LanguageFrench", "LanguageEnglish"}) {
+    QAction* item = action(name);
+    connect(item, &QAction::triggered, this, [this, item] {
+      // The menu shows the language in use until the switch is confirmed.
+      item->setChecked(item->data().toInt() == settings_.lcid);
+      switchLanguage(item->data().toInt());
+    });
+  }
+}
+
+void MainWindow::createMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&Fichier"));
+  file->setObjectName("MenuFile");
+  file->addActions(
+      {action("New"), action("Open"), action("Save"), action("SaveAs"), action("CloseFile")});
+  file->addSeparator();
+  file->addAction(action("CloseApp"));
+  networkMenu_ = menuBar()->addMenu(tr("&Réseau"));
+  networkMenu_->setObjectName("MenuNetwork");
+  networkMenu_->addActions({action("Emulate"), action("OpenPort")});
+  networkMenuAction_ = networkMenu_->menuAction();
+  QMenu* options = menuBar()->addMenu(tr("&Options"));
+  options->setObjectName("MenuOptions");
+  options->addActions({action("Preferences"), action("UpdateCheck")});
+  QMenu* language = menuBar()->addMenu(tr("&Langue"));
+  language->setObjectName("MenuLanguage");
+  language->addActions({action("LanguageFrench"), action("LanguageEnglish")});
+  QMenu* help = menuBar()->addMenu(tr("&Aide"));
+  help->setObjectName("MenuHelp");
+  help->addActions({action("Notices"), action("FtpHistory"), action("About")});
+}
+
+void MainWindow::createToolBar() {
+  QToolBar* bar = addToolBar(tr("Barre d'outils"));
+  bar->setObjectName("ToolBar");
+  bar->setMovable(false);
+  bar->addActions({action("OpenPort"), action("Emulate"), action("RefreshAllTree"), action("New"),
+                   action("Open")});
+  fileSeparator_ = bar->addSeparator();
+  bar->addActions({action("Save"), action("SaveAs"), action("CloseFile")});
+  bar->addSeparator();
+  bar->addAction(action("Preferences"));
+  auto* update = new QAction(tr("Mettre à jour"), bar);
+  update->setObjectName("BtnUpdate");
+  update->setToolTip(tr("Rechercher les mises à jour disponibles"));
+  update->setIcon(action("UpdateCheck")->icon());
+  update->setEnabled(false);
+  bar->addAction(update);
+  bar->addSeparator();
+  bar->addAction(action("CloseApp"));
+}
+
+void MainWindow::createStatusBar() {
+  static constexpr int kWidths[4] = {350, 110, 220, 50};
+  for (int i = 0; i < 4; ++i) {
+    panels_[i] = new QLabel(this);
+    panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    panels_[i]->setAccessibleName(tr("Panneau d'état %1").arg(i));
+    panels_[i]->setMinimumWidth(kWidths[i]);
+    statusBar()->addWidget(panels_[i], i == 3 ? 1 : 0);
+  }
+  panels_[0]->setText(tr("Déconnecté du réseau"));
+}
+
+QLabel* MainWindow::statusPanel(int index) const {
+  return panels_[index];
+}
+
+void MainWindow::createPages() {
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName("PageControl");
+  pages_->setAccessibleName(tr("Pages"));
+  setCentralWidget(pages_);
+
+  auto* maintenance = new QWidget(pages_);
+  maintenance->setObjectName("TabMaintenance");
+  auto* splitter = new QSplitter(maintenance);
+  splitter->setObjectName("Splitter");
+  tree_ = new QTreeView(splitter);
+  tree_->setObjectName("TVNodes");
+  tree_->setAccessibleName(tr("Réseau"));
+  tree_->setHeaderHidden(true);
+  maintenancePages_ = new QTabWidget(splitter);
+  maintenancePages_->setObjectName("PageControlMaintenance");
+  maintenancePages_->setAccessibleName(tr("Pages de maintenance"));
+  splitter->setSizes({270, 730});
+  splitter->setStretchFactor(1, 1);
+  (new QHBoxLayout(maintenance))->addWidget(splitter);
+
+  updatePage_ = new QWidget(maintenancePages_);
+  updatePage_->setObjectName("TabUpdate");
+  firmwareList_ = new QTreeWidget(updatePage_);
+  firmwareList_->setObjectName("LVFiles");
+  firmwareList_->setAccessibleName(tr("Logiciels"));
+  firmwareList_->setRootIsDecorated(false);
+  firmwareList_->setHeaderLabels(
+      {tr("Description"), tr("Version"), tr("Date"), tr("Commentaires")});
+  auto* upload = new QPushButton(tr("Télécharger"), updatePage_);
+  upload->setObjectName("BtnUpload");
+  connect(action("Upload"), &QAction::changed, upload,
+          [upload, this] { upload->setEnabled(action("Upload")->isEnabled()); });
+  connect(upload, &QPushButton::clicked, action("Upload"), &QAction::trigger);
+  auto* totalUpdate = new QCheckBox(tr("Forcer une mise à jour totale"), updatePage_);
+  totalUpdate->setObjectName("CBTotalUpdate");
+  connect(action("Upload"), &QAction::changed, totalUpdate,
+          [totalUpdate, this] { totalUpdate->setEnabled(action("Upload")->isEnabled()); });
+  auto* updateButtons = new QHBoxLayout;
+  updateButtons->addWidget(upload);
+  updateButtons->addWidget(totalUpdate);
+  updateButtons->addStretch();
+  auto* updateLayout = new QVBoxLayout(updatePage_);
+  updateLayout->addWidget(firmwareList_);
+  updateLayout->addLayout(updateButtons);
+  maintenancePages_->addTab(updatePage_, tr("Mise à jour"));
+
+  diagnosticPage_ = new QWidget(maintenancePages_);
+  diagnosticPage_->setObjectName("TabDiagnostic");
+  zoneList_ = new QTreeWidget(diagnosticPage_);
+  zoneList_->setObjectName("LVZones");
+  zoneList_->setAccessibleName(tr("Zones"));
+  zoneList_->setRootIsDecorated(false);
+  auto* zoneButtons = new QHBoxLayout;
+  for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"}) {
+    auto* button = new QPushButton(action(name)->text(), diagnosticPage_);
+    button->setObjectName(QString("Btn") + name);
+    QAction* zoneAction = action(name);
+    connect(zoneAction, &QAction::changed, button,
+            [button, zoneAction] { button->setEnabled(zoneAction->isEnabled()); });
+    connect(button, &QPushButton::clicked, zoneAction, &QAction::trigger);
+    zoneButtons->addWidget(button);
+  }
+  zoneButtons->addStretch();
+  auto* diagnosticLayout = new QVBoxLayout(diagnosticPage_);
+  diagnosticLayout->addWidget(zoneList_);
+  diagnosticLayout->addLayout(zoneButtons);
+  maintenancePages_->addTab(diagnosticPage_, tr("Diagnostic"));
+
+  informationPage_ = new QWidget(maintenancePages_);
+  informationPage_->setObjectName("TabInformation");
+  auto* boxGroup = new QGroupBox(informationPage_);
+  boxGroup->setObjectName("GroupBoxWiFi");
+  boxGroup_ = boxGroup;
+  auto* informationLayout = new QVBoxLayout(informationPage_);
+  informationLayout->addWidget(boxGroup);
+  informationLayout->addStretch();
+  maintenancePages_->addTab(informationPage_, tr("Informations"));
+  pages_->addTab(maintenance, tr("Maintenance"));
+
+  auto* trace = new QWidget(pages_);
+  trace->setObjectName("TabTrace");
+  auto* format = new QComboBox(trace);
+  format->setObjectName("CmbBoxFormatLog");
+  format->setAccessibleName(tr("Format des fichiers de trace"));
+  format->addItems({"Capture Zelbus Zipped (*.ctz)", "Capture Zelbus Crypted (*.ctc)"});
+  connect(format, &QComboBox::activated, this, [this](int index) {
+    settings_.formatLog = index;
+    store_.writeFormatLog(index);
+  });
+  auto* traceLayout = new QVBoxLayout(trace);
+  traceLayout->addWidget(format, 0, Qt::AlignLeft);
+  traceLayout->addStretch();
+  pages_->addTab(trace, tr("Trace"));
+
+  auto* database = new QWidget(pages_);
+  database->setObjectName("TabDatabase");
+  databasePages_ = new QTabWidget(database);
+  databasePages_->setObjectName("PageControlDatabase");
+  databasePages_->setAccessibleName(tr("Pages de la base"));
+  for (const QString& title :
+       {tr("Instruments"), tr("Types d'instruments"), tr("Canaux prédéfinis"), tr("Historique")})
+    databasePages_->addTab(new QWidget(databasePages_), title);
+  (new QVBoxLayout(database))->addWidget(databasePages_);
+  pages_->addTab(database, tr("Base de données"));
+
+  connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::scheduleIdlePass);
+  connect(maintenancePages_, &QTabWidget::currentChanged, this, &MainWindow::scheduleIdlePass);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  formShow();
+}
+
+void MainWindow::formShow() {
+  searchingActivity_ = false;
+  setWindowTitle(windowTitle() + tr(" (Version ") + QCoreApplication::applicationVersion() + ")");
+  baseCaption_ = windowTitle();
+  pages_->setCurrentIndex(0);
+  maintenancePages_->setCurrentIndex(0);
+  settings_.hostFtp = services_.ftpHost.toStdString();
+  settings_.loginFtp = services_.ftpUser.toStdString();
+  ftpPassword_ = services_.ftpPassword;
+  locateFolders();
+  readSettings();
+  startupUpdatePending_ = true;
+  scheduleIdlePass();
+}
+
+void MainWindow::locateFolders() {
+  try {
+    folders_ = zelbus::session::locateDataFolders();
+  } catch (const std::exception& error) {
+    // The overrides cannot be read: the defaults stand, and the user learns why.
+    QMessageBox::warning(this, windowTitle(), text(error.what()));
+    folders_ = zelbus::session::locateDataFolders([](const char* name) -> std::string {
+      if (std::string_view(name) == "XDG_CONFIG_HOME") return "/nonexistent";
+      return zelbus::session::systemEnvironment(name);
+    });
+  }
+  // Created when missing; a failure shows later, where a file is written there.
+  std::error_code ignored;
+  std::filesystem::create_directories(folders_.trace, ignored);
+  std::filesystem::create_directories(folders_.snapshot, ignored);
+}
+
+void MainWindow::readSettings() {
+  store_.readUser(settings_);
+  if (const auto password = passwords_.read()) {
+    ftpPassword_ = *password;
+  } else if (const auto stored = store_.passwordInFile()) {
+    // Left in the settings file by an older version: moved to the store.
+    ftpPassword_ = *stored;
+    if (passwords_.write(ftpPassword_)) store_.writeUser(settings_);
+  }
+  applySettings();
+  action("LanguageFrench")->setChecked(settings_.lcid == ApplicationSettings::kFrench);
+  action("LanguageEnglish")->setChecked(settings_.lcid == ApplicationSettings::kEnglish);
+  if (auto* format = findChild<QComboBox*>("CmbBoxFormatLog"))
+    format->setCurrentIndex(settings_.formatLog);
+  const auto ports = zelbus::session::listPorts();
+  std::vector<std::string> names;
+  for (const auto& port : ports.ports) names.push_back(port.name);
+  if (const auto saved = zelbus::session::savedPortStillThere(store_.readComPort(), names))
+    comPort_ = *saved;
+  if (runPort_) comPort_ = *runPort_;
+}
+
+void MainWindow::setRunPort(const QString& port) {
+  runPort_ = port.toStdString();
+  comPort_ = *runPort_;
+}
+
+void MainWindow::applySettings() {
+  zelbus::SetCurrentLanguage(settings_.lcid);
+}
+
+QString MainWindow::channelPrefixFormat() const {
+  return settings_.decimalChannelDisplay ? "(%3.3d) " : "(%2.2xh) ";
+}
+
+void MainWindow::preferences() {
+  const auto ports = zelbus::session::listPorts();
+  std::vector<std::string> names;
+  for (const auto& port : ports.ports) names.push_back(port.name);
+  preferencesDialog_->load(settings_, names, comPort_);
+  preferencesDialog_->setLinkClosed(!pcIsMaster_ && !searchingActivity_);
+  if (preferencesDialog_->exec() != QDialog::Accepted) return;
+  std::string port = comPort_;
+  preferencesDialog_->store(settings_, port);
+  comPort_ = port;
+  runPort_.reset();
+  applySettings();
+  store_.writeComPort(comPort_);
+  store_.writeUser(settings_);
+  passwords_.write(ftpPassword_);
+  scheduleIdlePass();
+}
+
+void MainWindow::switchLanguage(int lcid) {
+  if (lcid == settings_.lcid) return;
+  const auto answer = QMessageBox::question(
+      this, windowTitle(),
+      tr("La modification de langue prendra effet au prochain lancement de l'application, "
+         "voulez-vous relancer Maintix maintenant ?"),
+      QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes) return;
+  action("LanguageFrench")->setChecked(lcid == ApplicationSettings::kFrench);
+  action("LanguageEnglish")->setChecked(lcid == ApplicationSettings::kEnglish);
+  store_.writeLanguage(lcid);
+  restartOnExit_ = true;
+  close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
+      debugEntry();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::debugEntry() {
+  QString word;
+  if (!services_.debugMarkerFolder.isEmpty() && QFileInfo(services_.debugMarkerFolder).isDir()) {
+    word = services_.debugAccessWord;
+  } else {
+    bool ok = false;
+    word = QInputDialog::getText(this, tr("Options de débogage"), tr("Paramètre"),
+                                 QLineEdit::Password, {}, &ok);
+    if (!ok) return;
+  }
+  if (services_.debugAccessWord.isEmpty() || word.toUpper() != services_.debugAccessWord) return;
+  DebugConfigDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QMessageBox::information(this, windowTitle(),
+                           tr("Le mode \"débogueur\" est actif durant toute la session."));
+  zelbus::linkSettings().TraceUpload = dialog.productUpdate->isChecked();
+  zelbus::linkSettings().TraceListCreation = dialog.listCreation->isChecked();
+  zelbus::usbDebugSettings().DebugUsbMessages = dialog.usbMessages->isChecked();
+  zelbus::usbDebugSettings().DebugUsbFrames = dialog.usbFrames->isChecked();
+  showUploadFile_ = dialog.uploadFile->isChecked();
+  zelbus::Logger::debugOutput().setEnabled(true);
+  debugActive_ = true;
+  infoRefreshPending_ = true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (pcIsMaster_)
+    QMessageBox::warning(
+        this, windowTitle(),
+        tr("Vous devrez réactiver l'afficheur maître pour faire fonctionner votre réseau "
+           "Zelbus !"));
+  event->accept();
+}
+
+void MainWindow::openFiles(const QStringList& files) {
+  for (const QString& file : files)
+    Q_EMIT fileRefused(file, tr("aucune page de cette version n'ouvre ce type de fichier"));
+  if (!files.isEmpty())
+    panels_[0]->setText(tr("Fichier non ouvert : %1").arg(QFileInfo(files.last()).fileName()));
+}
+
+void MainWindow::activate() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::scheduleIdlePass() {
+  if (idlePending_) return;
+  idlePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    idlePending_ = false;
+    runIdlePass();
+  });
+}
+
+zelbus::session::WindowState MainWindow::idleState() const {
+  zelbus::session::WindowState state;
+  state.page = static_cast<zelbus::session::MainPage>(pages_->currentIndex());
+  const QWidget* current = maintenancePages_->currentWidget();
+  state.maintenancePage = current == diagnosticPage_ ? zelbus::session::MaintenancePage::kDiagnostic
+                          : current == informationPage_
+                              ? zelbus::session::MaintenancePage::kInformation
+                              : zelbus::session::MaintenancePage::kUpdate;
+  state.firmwareRowSelected = firmwareList_->currentItem() != nullptr;
+  state.zoneRowSelected = zoneList_->currentItem() != nullptr;
+  state.treeHasNodes = tree_->model() && tree_->model()->rowCount() > 0;
+  state.baseCaption = baseCaption_.toStdString();
+  state.databaseFileName = "Zelbus.tdb";
+  return state;
+}
+
+void MainWindow::runIdlePass() {
+  if (!shown_) return;  // the caption and the settings come with the first show
+  const auto view = zelbus::session::idlePass(idleState());
+  const auto show = [this](const char* name, bool visible) { action(name)->setVisible(visible); };
+  const auto enable = [this](const char* name, bool enabled) {
+    QAction* item = action(name);
+    item->setEnabled(enabled && item->data().toString() != QLatin1String("later"));
+  };
+  tree_->setContextMenuPolicy(view.treePopup ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+  zoneList_->setEditTriggers(view.zonesReadOnly ? QAbstractItemView::NoEditTriggers
+                                                : QAbstractItemView::DoubleClicked);
+  show("Preferences", view.preferencesVisible);
+  networkMenuAction_->setVisible(view.networkMenuVisible);
+  for (const char* name : {"OpenPort", "Emulate", "RefreshAllTree"})
+    show(name, view.networkMenuVisible);
+  fileSeparator_->setVisible(view.fileSeparatorVisible);
+  for (int i = 0; i < databasePages_->count(); ++i)
+    databasePages_->setTabVisible(i, view.databaseSubPagesVisible);
+  maintenancePages_->setTabVisible(maintenancePages_->indexOf(updatePage_), view.updatePageVisible);
+  maintenancePages_->setTabVisible(maintenancePages_->indexOf(diagnosticPage_),
+                                   view.diagnosticPageVisible);
+  maintenancePages_->setTabVisible(maintenancePages_->indexOf(informationPage_),
+                                   view.informationPageVisible);
+  boxGroup_->setVisible(view.boxGroupVisible);
+  enable("Upload", view.uploadEnabled);
+  enable("RefreshAll", view.refreshAllEnabled);
+  enable("RefreshSelected", view.refreshSelectedEnabled);
+  enable("ResetAll", view.resetAllEnabled);
+  enable("RefreshAllTree", view.refreshAllTreeEnabled);
+  show("New", view.newVisible);
+  show("Open", view.openVisible);
+  show("Save", view.saveVisible);
+  show("SaveAs", view.saveAsVisible);
+  show("CloseFile", view.closeFileVisible);
+  const std::pair<const char*, const std::string*> captions[] = {
+      {"Open", &view.openCaption},
+      {"Save", &view.saveCaption},
+      {"SaveAs", &view.saveAsCaption},
+      {"CloseFile", &view.closeFileCaption}};
+  for (const auto& [name, caption] : captions) {
+    action(name)->setText(text(*caption));
+    action(name)->setToolTip(text(*caption));
+  }
+  enable("Save", view.saveEnabled);
+  enable("SaveAs", view.saveAsEnabled);
+  enable("CloseFile", view.closeFileEnabled);
+  enable("New", true);
+  enable("Open", true);
+  enable("OpenPort", true);
+  enable("Emulate", true);
+  enable("UpdateCheck", true);
+  enable("Notices", true);
+  enable("FtpHistory", true);
+  setWindowTitle(text(view.windowCaption));
+  preferencesDialog_->setLinkClosed(!pcIsMaster_ && !searchingActivity_);
+  // The update check comes with the download of updates; until then the flag just clears.
+  startupUpdatePending_ = false;
+}
+
+}  // namespace maintix

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <map>
+#include <optional>
+
+#include "app/password_store.h"
+#include "app/settings_store.h"
+#include "session/app_settings.h"
+#include "session/data_folders.h"
+#include "session/idle_pass.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
+class QTreeView;
+
+namespace maintix {
+
+class AboutBox;
+class PreferencesDialog;
+
+// What the window takes from the system's configuration.
+struct WindowServices {
+  QString webSite;
+  QString supportSite;
+  QString ftpHost;
+  QString ftpUser;
+  QString ftpPassword;  // the default, until the password store holds one
+  QString debugAccessWord;
+  QString debugMarkerFolder;
+};
+
+// The main window: menus, toolbar, status panels and pages, the settings and folders, the
+// preferences, the language switch, the debug entry and the close sequence.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // An action by its name ("Preferences", "OpenPort", ...).
+  QAction* action(const QString& name) const;
+  const zelbus::session::ApplicationSettings& settings() const { return settings_; }
+  const zelbus::session::DataFolders& folders() const { return folders_; }
+  const std::string& comPort() const { return comPort_; }
+  const QString& baseCaption() const { return baseCaption_; }
+  QString channelPrefixFormat() const;
+  bool restartOnExit() const { return restartOnExit_; }
+  bool debugActive() const { return debugActive_; }
+  // The firmware file's lines are shown, and may be changed, before an upload.
+  bool showUploadFile() const { return showUploadFile_; }
+  const QString& ftpPassword() const { return ftpPassword_; }
+  QLabel* statusPanel(int index) const;
+
+  // The port of this run, given on the command line: not saved.
+  void setRunPort(const QString& port);
+  // Files given to this instance or handed over by a later one, opened by their kind.
+  void openFiles(const QStringList& files);
+  // Brings the window to the front, restored if minimised.
+  void activate();
+  // The idle pass: shows and enables what the window's state allows.
+  void runIdlePass();
+
+ Q_SIGNALS:
+  // A file the window has no page for yet, or cannot open.
+  void fileRefused(const QString& file, const QString& why);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void createPages();
+  QAction* addAction(const QString& name, const QString& text, const QString& hint = {},
+                     bool checkable = false);
+  void formShow();
+  void locateFolders();
+  void readSettings();
+  void applySettings();
+  void preferences();
+  void switchLanguage(int lcid);
+  void debugEntry();
+  void scheduleIdlePass();
+  zelbus::session::WindowState idleState() const;
+
+  WindowServices services_;
+  SettingsStore store_;
+  PasswordStore passwords_;
+  zelbus::session::ApplicationSettings settings_;
+  zelbus::session::DataFolders folders_;
+  std::string comPort_;
+  std::optional<std::string> runPort_;
+  QString ftpPassword_;
+  QString baseCaption_;
+  bool shown_ = false;
+  bool startupUpdatePending_ = false;
+  bool pcIsMaster_ = false;
+  bool searchingActivity_ = false;
+  bool infoRefreshPending_ = false;
+  bool restartOnExit_ = false;
+  bool debugActive_ = false;
+  bool showUploadFile_ = false;
+  bool idlePending_ = false;
+
+  std::map<QString, QAction*> actions_;
+  QMenu* networkMenu_ = nullptr;
+  QAction* networkMenuAction_ = nullptr;
+  QAction* fileSeparator_ = nullptr;
+  QLabel* panels_[4] = {};
+  QTabWidget* pages_ = nullptr;
+  QTabWidget* maintenancePages_ = nullptr;
+  QTabWidget* databasePages_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  QTreeWidget* firmwareList_ = nullptr;
+  QTreeWidget* zoneList_ = nullptr;
+  QWidget* updatePage_ = nullptr;
+  QWidget* diagnosticPage_ = nullptr;
+  QWidget* informationPage_ = nullptr;
+  QWidget* boxGroup_ = nullptr;
+  PreferencesDialog* preferencesDialog_ = nullptr;
+  AboutBox* aboutBox_ = nullptr;
+};
+
+}  // namespace maintix

@@ -1,0 +1,44 @@
+#include "session/about_texts.h"
+
+#include <fmt/format.h>
+
+#include "link/link_settings.h"
+#include "platform/texts.h"
+#include "usb/ftdi_object.h"
+
+namespace zelbus::session {
+
+std::string serialDriverText() {
+  // The port layer is part of the program: its version is the one the link requires.
+  return ZT("Driver série version ") + linkSettings().MinDriverVersion;
+}
+
+std::string usbLibraryText(std::uint32_t version) {
+  if (version == 0) return std::string(ZT("Driver USB version ")) + "?";
+  const std::string digits = fmt::format("{:08X}", version);
+  return fmt::format("{}{}.{}.{}.00", ZT("Driver USB version "), digits.substr(2, 2),
+                     digits.substr(4, 2), digits.substr(6, 2));
+}
+
+namespace {
+
+// The library bound for one question, as the about box asks it.
+class LibraryProbe : public TFTDIObject {
+ public:
+  std::uint32_t version() {
+    FT_DLL_Name = defaultD2xxLibrary();
+    if (!BindLibrary()) return 0;
+    DWORD version = 0;
+    const auto getVersion = ZELBUS_D2XX(FT_GetLibraryVersion);
+    if (!getVersion || getVersion(&version) != FT_OK) return 0;
+    return version;
+  }
+};
+
+}  // namespace
+
+std::uint32_t usbLibraryVersion() {
+  return LibraryProbe().version();
+}
+
+}  // namespace zelbus::session

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace maintix::test {
+
+// A user's fresh home for one test: settings, the per-machine folder and the data folder all
+// in a temporary folder.
+class FreshHome {
+ public:
+  FreshHome() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_.file("config")));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(folder_.file("etc")));
+    qputenv("MAINTIX_DATA", QByteArray::fromStdString(folder_.file("data")));
+  }
+  QString userFile() const {
+    return QString::fromStdString(folder_.file("config/ozm/maintix.conf"));
+  }
+  QString machineFile() const {
+    return QString::fromStdString(folder_.file("etc/ozm/maintix.conf"));
+  }
+  QString path(const std::string& name) const { return QString::fromStdString(folder_.file(name)); }
+  // Writes "Settings/name=value" lines into a settings file.
+  static void write(const QString& file, const std::vector<std::pair<QString, QString>>& values) {
+    QSettings settings(file, QSettings::IniFormat);
+    for (const auto& [name, value] : values) settings.setValue("Settings/" + name, value);
+  }
+  static QString fileText(const QString& file) {
+    QFile text(file);
+    return text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()) : QString();
+  }
+
+ private:
+  zelbus::test::TempFolder folder_;
+};
+
+// Runs `act` on the next modal dialog as soon as it shows (a user answering it).
+inline void whenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    // Once laid out, as a user sees it.
+    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
+  });
+  timer->start();
+}
+
+// Lets the window's queued work (idle passes, hand-overs) run.
+inline void settle(int ms = 20) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace maintix::test

@@ -1,0 +1,298 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/preferences_dialog.h"
+#include "app/single_instance.h"
+#include "gui_support.h"
+
+namespace maintix {
+namespace {
+
+using test::FreshHome;
+using test::settle;
+using test::whenModal;
+
+// A control of `root` by its accessible name, as a screen reader finds it.
+template <typename Widget>
+Widget* named(QWidget* root, const QString& name) {
+  for (Widget* widget : root->findChildren<Widget*>())
+    if (widget->accessibleName() == name) return widget;
+  return nullptr;
+}
+
+void press(QWidget* root, const QString& name) {
+  auto* button = named<QAbstractButton>(root, name);
+  ASSERT_NE(button, nullptr) << name.toStdString();
+  // Near the start, where a check box's or radio button's indicator and label are.
+  QTest::mouseClick(button, Qt::LeftButton, {},
+                    QPoint(std::min(8, button->width() / 2), button->height() / 2));
+}
+
+void answer(QWidget* modal, QMessageBox::StandardButton choice) {
+  auto* box = qobject_cast<QMessageBox*>(modal);
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(choice), Qt::LeftButton);
+}
+
+WindowServices services() {
+  WindowServices services;
+  services.webSite = "https://www.zelbus.invalid";
+  services.supportSite = "https://www.zelbus.invalid/support";
+  services.ftpHost = "mises-a-jour.zelbus.invalid";
+  services.ftpUser = "maintix";
+  services.ftpPassword = "zz";
+  services.debugAccessWord = "ABCDEFGH";
+  return services;
+}
+
+struct Window {
+  explicit Window(WindowServices with = services()) : window(std::move(with)) {
+    window.show();
+    settle();
+  }
+  MainWindow window;
+};
+
+TEST(MainWindowStart, DefaultsWithNoSettings) {
+  FreshHome home;
+  Window w;
+  const auto& settings = w.window.settings();
+  EXPECT_EQ(settings.boatSpeedUnit, 0);  // km/h
+  EXPECT_EQ(settings.depthUnit, 0);      // feet
+  EXPECT_EQ(settings.windSpeedUnit, 0);  // knots
+  EXPECT_EQ(settings.tempUnit, 0);       // °F
+  EXPECT_EQ(w.window.channelPrefixFormat(), "(%2.2xh) ");
+  EXPECT_FALSE(settings.displayLastValue);  // stale values expire
+  EXPECT_TRUE(settings.ftpUpdateAuto);
+  EXPECT_EQ(settings.lcid, 1036);
+  EXPECT_TRUE(w.window.action("LanguageFrench")->isChecked());
+  EXPECT_FALSE(w.window.action("LanguageEnglish")->isChecked());
+  EXPECT_TRUE(FreshHome::fileText(home.userFile()).contains("FormatLog=0"));
+  EXPECT_EQ(w.window.windowTitle(), "Outil de maintenance Zelbus (Version 1.2.3)");
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
+  // The trace and snapshot folders are made; the others are left to the updates.
+  EXPECT_TRUE(QFileInfo(home.path("data/Maintix2/Trace")).isDir());
+  EXPECT_TRUE(QFileInfo(home.path("data/Maintix2/Snapshot")).isDir());
+  EXPECT_FALSE(QFileInfo(home.path("data/Database")).exists());
+}
+
+TEST(MainWindowStart, WrongValuesKeepTheirDefaultsWithoutAMessage) {
+  FreshHome home;
+  FreshHome::write(home.userFile(), {{"BoatSpeedUnit", "7"},
+                                     {"DepthUnit", "1"},
+                                     {"LCID", "0"},
+                                     {"PCAffVersion", "40000"},
+                                     {"DisplayLastValue", "peut-être"},
+                                     {"DecimalChannelDisplay", "1"},
+                                     {"FormatLog", "9"},
+                                     {"BoatName", "Albatros"}});
+  FreshHome::write(home.machineFile(), {{"ComPort", "/dev/ttyPORTDISPARU"}});
+  Window w;
+  const auto& settings = w.window.settings();
+  EXPECT_EQ(settings.boatSpeedUnit, 0);
+  EXPECT_EQ(settings.depthUnit, 1);
+  EXPECT_EQ(settings.lcid, 1036);
+  EXPECT_EQ(settings.pcAffVersion, 0);
+  EXPECT_FALSE(settings.displayLastValue);
+  EXPECT_EQ(settings.formatLog, 0);
+  EXPECT_EQ(settings.boatName, "Albatros");
+  EXPECT_TRUE(w.window.comPort().empty());
+  // "DecimalChannelDisplay" 1: channel numbers in three decimal digits.
+  EXPECT_EQ(w.window.channelPrefixFormat(), "(%3.3d) ");
+  EXPECT_EQ(settings.channelPrefix(1), "(001) ");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MainWindowPreferences, PortContainedInAnItemIsSelectedAndChoicesAreSaved) {
+  FreshHome home;
+  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  FreshHome::write(home.machineFile(), {{"ComPort", "SIM00001"}});
+  Window w;
+  ASSERT_EQ(w.window.comPort(), "SIM00001");
+  QString selected;
+  whenModal([&](QWidget* dialog) {
+    selected = named<QComboBox>(dialog, "Port utilisé")->currentText();
+    named<QLineEdit>(dialog, "Nom du bateau")->setText("Albatros");
+    press(dialog, "Noeuds");  // the boat speed's, first of the two
+    press(dialog, "Décimal");
+    named<QDialogButtonBox>(dialog, "")->button(QDialogButtonBox::Ok)->click();
+  });
+  w.window.action("Preferences")->trigger();
+  qunsetenv("MAINTIX_FTD2XX");
+  EXPECT_EQ(selected, "Interface USB SIM00001");
+  EXPECT_EQ(w.window.comPort(), "Interface USB SIM00001");
+  EXPECT_EQ(w.window.settings().boatName, "Albatros");
+  EXPECT_EQ(w.window.settings().boatSpeedUnit, 1);
+  EXPECT_EQ(w.window.channelPrefixFormat(), "(%3.3d) ");
+  const QString saved = FreshHome::fileText(home.userFile());
+  EXPECT_TRUE(saved.contains("BoatName=Albatros"));
+  EXPECT_TRUE(saved.contains("BoatSpeedUnit=1"));
+  EXPECT_TRUE(saved.contains("DecimalChannelDisplay=1"));
+  EXPECT_TRUE(FreshHome::fileText(home.machineFile()).contains("ComPort=Interface USB SIM00001"));
+}
+
+TEST(MainWindowPreferences, PasswordNeverReachesTheSettingsFile) {
+  FreshHome home;
+  // An older version left it in clear: it is read, then moved to the password store.
+  FreshHome::write(home.userFile(), {{"PasswordFTP", "secret-ancien"}});
+  Window w;
+  EXPECT_EQ(w.window.ftpPassword(), "secret-ancien");
+  whenModal([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
+  w.window.action("Preferences")->trigger();
+  const QString saved = FreshHome::fileText(home.userFile());
+  EXPECT_FALSE(saved.contains("secret-ancien"));
+  EXPECT_FALSE(saved.contains("PasswordFTP"));
+  const QFileInfo secret(home.path("config/ozm/maintix-ftp.secret"));
+  ASSERT_TRUE(secret.exists());
+  EXPECT_EQ(secret.permissions() &
+                (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            0);
+  Window again;
+  EXPECT_EQ(again.window.ftpPassword(), "secret-ancien");
+}
+
+TEST(MainWindowLanguage, TheQuestionDecidesTheSwitch) {
+  FreshHome home;
+  {
+    Window w;
+    // The language in use: nothing asked.
+    w.window.action("LanguageFrench")->trigger();
+    settle();
+    EXPECT_TRUE(w.window.isVisible());
+    whenModal([](QWidget* box) { answer(box, QMessageBox::No); });
+    w.window.action("LanguageEnglish")->trigger();
+    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_FALSE(w.window.restartOnExit());
+    EXPECT_TRUE(w.window.action("LanguageFrench")->isChecked());
+    EXPECT_FALSE(w.window.action("LanguageEnglish")->isChecked());
+    EXPECT_FALSE(FreshHome::fileText(home.userFile()).contains("LCID"));
+
+    whenModal([](QWidget* box) { answer(box, QMessageBox::Yes); });
+    w.window.action("LanguageEnglish")->trigger();
+    EXPECT_FALSE(w.window.isVisible());
+    EXPECT_TRUE(w.window.restartOnExit());
+    EXPECT_TRUE(FreshHome::fileText(home.userFile()).contains("LCID=1033"));
+  }
+  Window next;
+  EXPECT_EQ(next.window.settings().lcid, 1033);
+  EXPECT_TRUE(next.window.action("LanguageEnglish")->isChecked());
+}
+
+TEST(MainWindowDebug, OnlyCtrlDWithTheRightWordOpensTheConfiguration) {
+  FreshHome home;
+  Window w;
+  // Ctrl+Shift+D: nothing at all.
+  QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // A wrong word: the box closes and nothing else shows.
+  whenModal([](QWidget* box) {
+    auto* input = qobject_cast<QInputDialog*>(box);
+    ASSERT_NE(input, nullptr);
+    input->setTextValue("mauvais");
+    input->accept();
+  });
+  QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_FALSE(w.window.debugActive());
+  // The right word in lower case: the configuration, then the notice.
+  bool configured = false;
+  whenModal([&](QWidget* box) {
+    qobject_cast<QInputDialog*>(box)->setTextValue("abcdefgh");
+    qobject_cast<QInputDialog*>(box)->accept();
+    whenModal([&](QWidget* dialog) {
+      configured = dialog->objectName() == "TFrmConfigDebog";
+      press(dialog, "Activer le contenu du fichier décrypté avant la mise à jour d'un produit");
+      press(dialog, "Fermer");
+      whenModal([](QWidget* notice) { answer(notice, QMessageBox::Ok); });
+    });
+  });
+  QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(configured);
+  EXPECT_TRUE(w.window.debugActive());
+  EXPECT_TRUE(w.window.showUploadFile());
+}
+
+TEST(MainWindowLayout, PagesFollowTheIdleRules) {
+  FreshHome home;
+  Window w;
+  // Disconnected, nothing selected: no instrument pages, the network menu on the maintenance
+  // page, the file actions of the trace.
+  auto* pages = w.window.findChild<QTabWidget*>("PageControlMaintenance");
+  for (int i = 0; i < pages->count(); ++i) EXPECT_FALSE(pages->isTabVisible(i));
+  EXPECT_TRUE(w.window.action("OpenPort")->isVisible());
+  EXPECT_FALSE(w.window.action("Open")->isVisible());
+  EXPECT_FALSE(w.window.action("Save")->isVisible());
+  auto* main = w.window.findChild<QTabWidget*>("PageControl");
+  main->setCurrentIndex(2);  // "Base de données"
+  settle();
+  EXPECT_FALSE(w.window.action("Preferences")->isVisible());
+  EXPECT_FALSE(w.window.action("OpenPort")->isVisible());
+  EXPECT_TRUE(w.window.action("New")->isVisible());
+  EXPECT_EQ(w.window.action("Open")->text(), "Ouvrir base...");
+  EXPECT_EQ(w.window.windowTitle(), w.window.baseCaption() + " [Zelbus.tdb]");
+  main->setCurrentIndex(1);  // "Trace"
+  settle();
+  EXPECT_EQ(w.window.action("Open")->text(), "Ouvrir trace...");
+  EXPECT_TRUE(w.window.action("CloseFile")->isVisible());
+  EXPECT_FALSE(w.window.action("CloseFile")->isEnabled());
+  EXPECT_EQ(w.window.windowTitle(), w.window.baseCaption());
+}
+
+TEST(MainWindowLayout, EveryControlHasAnAccessibleName) {
+  FreshHome home;
+  Window w;
+  PreferencesDialog preferences;
+  for (QWidget* root : {static_cast<QWidget*>(&w.window), static_cast<QWidget*>(&preferences)})
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+      const bool control = widget->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel*>(widget);
+      if (!control || !widget->isVisibleTo(root)) continue;
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+      ASSERT_NE(accessible, nullptr);
+      EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+}
+
+TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
+  FreshHome home;
+  Window w;
+  SingleInstance first;
+  ASSERT_TRUE(first.listen());
+  QStringList received;
+  QObject::connect(&first, &SingleInstance::activated, &w.window, [&](const QStringList& files) {
+    received = files;
+    w.window.openFiles(files);
+  });
+  QProcess second;
+  second.start(MAINTIX_PATH, {"trace.ctz", "/tmp/base.tdb"});
+  ASSERT_TRUE(second.waitForStarted());
+  QElapsedTimer clock;
+  clock.start();
+  while (second.state() != QProcess::NotRunning && clock.elapsed() < 20000) settle(10);
+  if (second.state() != QProcess::NotRunning) second.kill();
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  for (int i = 0; i < 100 && received.isEmpty(); ++i) settle(10);
+  EXPECT_EQ(received,
+            (QStringList{QDir::current().absoluteFilePath("trace.ctz"), "/tmp/base.tdb"}));
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Fichier non ouvert : base.tdb");
+}
+
+}  // namespace
+}  // namespace maintix
