@@ -17,10 +17,11 @@ void installTranslations(int lcid) {
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(qtTexts);
   if (!english) return;
-  auto* ownTexts = new QTranslator(application);
-  if (!ownTexts->load(":/translations/maintix_en.qm")) return;
-  QCoreApplication::installTranslator(ownTexts);
-  // The core's texts are ids in the same file: their French text.
+  for (const char* file : {":/translations/maintix_en.qm", ":/translations/zelbus_core_en.qm"}) {
+    auto* texts = new QTranslator(application);
+    if (texts->load(file)) QCoreApplication::installTranslator(texts);
+  }
+  // The core's texts are ids: their French text.
   zelbus::setTextTranslator([](const char* french) { return qtTrId(french).toStdString(); });
 }
 
