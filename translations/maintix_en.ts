@@ -5,485 +5,485 @@
     <name>AppOptions</name>
     <message>
         <source>Outil de maintenance Zelbus</source>
-        <translation type="unfinished"></translation>
+        <translation>Zelbus maintenance tool</translation>
     </message>
     <message>
         <source>Affiche cette aide.</source>
-        <translation type="unfinished"></translation>
+        <translation>Displays this help.</translation>
     </message>
     <message>
         <source>Affiche la version du programme.</source>
-        <translation type="unfinished"></translation>
+        <translation>Displays the program&apos;s version.</translation>
     </message>
     <message>
         <source>Port du bus pour cette exécution (sans l&apos;enregistrer).</source>
-        <translation type="unfinished"></translation>
+        <translation>Bus port for this run (not saved).</translation>
     </message>
     <message>
         <source>PORT</source>
-        <translation type="unfinished"></translation>
+        <translation>PORT</translation>
     </message>
     <message>
         <source>FICHIER</source>
-        <translation type="unfinished"></translation>
+        <translation>FILE</translation>
     </message>
     <message>
         <source>Fichiers à ouvrir : trace (.ctz, .ctc, .ctb), base (.tdb), instantané (.tss), micrologiciel (.ozm).</source>
-        <translation type="unfinished"></translation>
+        <translation>Files to open: trace (.ctz, .ctc, .ctb), database (.tdb), snapshot (.tss), firmware (.ozm).</translation>
     </message>
     <message>
         <source>[FICHIER...]</source>
-        <translation type="unfinished"></translation>
+        <translation>[FILE...]</translation>
     </message>
 </context>
 <context>
     <name>maintix::AboutBox</name>
     <message>
         <source>A propos</source>
-        <translation type="unfinished"></translation>
+        <translation>About</translation>
     </message>
     <message>
         <source>Icône du programme</source>
-        <translation type="unfinished"></translation>
+        <translation>Program icon</translation>
     </message>
     <message>
         <source>Outil de maintenance Zelbus</source>
-        <translation type="unfinished"></translation>
+        <translation>Zelbus maintenance tool</translation>
     </message>
     <message>
         <source>Support technique</source>
-        <translation type="unfinished"></translation>
+        <translation>Technical support</translation>
     </message>
     <message>
         <source>Mise à jour le </source>
-        <translation type="unfinished"></translation>
+        <translation>Updated on </translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Version </translation>
     </message>
 </context>
 <context>
     <name>maintix::DebugConfigDialog</name>
     <message>
         <source>Configuration de débogage</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug configuration</translation>
     </message>
     <message>
         <source>Activer les messages durant la phase de création de liste</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable messages while the list is created</translation>
     </message>
     <message>
         <source>Activer les messages durant la phase de mise à jour d&apos;un produit</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable messages while a product is updated</translation>
     </message>
     <message>
         <source>Activer le contenu du fichier décrypté avant la mise à jour d&apos;un produit</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the decrypted file before a product is updated</translation>
     </message>
     <message>
         <source>Activer les messages d&apos;échange USB</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable USB exchange messages</translation>
     </message>
     <message>
         <source>Activer les trames USB bas niveau</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable low-level USB frames</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>Les messages sont écrits dans la sortie de débogage du système (le journal, ou le fichier que MAINTIX_LOG_FILE désigne). Préférez le journal d&apos;événements, plus rapide.</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages go to the system&apos;s debug output (the journal, or the file that MAINTIX_LOG_FILE names). Prefer the event log, which is faster.</translation>
     </message>
     <message>
         <source>&amp;Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
     <name>maintix::DebugView</name>
     <message>
         <source>Contenu du fichier à envoyer</source>
-        <translation type="unfinished"></translation>
+        <translation>Content of the file to send</translation>
     </message>
     <message>
         <source>Contenu du fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>File content</translation>
     </message>
     <message>
         <source>Enregistrer les modifications</source>
-        <translation type="unfinished"></translation>
+        <translation>Save the changes</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
     <name>maintix::LanguageDialog</name>
     <message>
         <source>Choix de la langue</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice of language</translation>
     </message>
     <message>
         <source>Langue</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>maintix::MainWindow</name>
     <message>
         <source>Outil de maintenance Zelbus</source>
-        <translation type="unfinished"></translation>
+        <translation>Zelbus maintenance tool</translation>
     </message>
     <message>
         <source>Nouvelle base</source>
-        <translation type="unfinished"></translation>
+        <translation>New database</translation>
     </message>
     <message>
         <source>Ouvrir trace...</source>
-        <translation type="unfinished"></translation>
+        <translation>Open trace...</translation>
     </message>
     <message>
         <source>Enregistrer diagnostic...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save diagnosis...</translation>
     </message>
     <message>
         <source>Enregistrer diagnostic sous...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save diagnosis as...</translation>
     </message>
     <message>
         <source>Fermer trace</source>
-        <translation type="unfinished"></translation>
+        <translation>Close trace</translation>
     </message>
     <message>
         <source>Quitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Quit</translation>
     </message>
     <message>
         <source>Se connecter</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>Emuler un réseau</source>
-        <translation type="unfinished"></translation>
+        <translation>Emulate a network</translation>
     </message>
     <message>
         <source>Lire toutes les zones</source>
-        <translation type="unfinished"></translation>
+        <translation>Read all zones</translation>
     </message>
     <message>
         <source>Préférences...</source>
-        <translation type="unfinished"></translation>
+        <translation>Preferences...</translation>
     </message>
     <message>
         <source>Mise à jour...</source>
-        <translation type="unfinished"></translation>
+        <translation>Update...</translation>
     </message>
     <message>
         <source>Rechercher les mises à jour disponibles</source>
-        <translation type="unfinished"></translation>
+        <translation>Look for available updates</translation>
     </message>
     <message>
         <source>Français</source>
-        <translation type="unfinished"></translation>
+        <translation>French</translation>
     </message>
     <message>
         <source>Anglais</source>
-        <translation type="unfinished"></translation>
+        <translation>English</translation>
     </message>
     <message>
         <source>Notices</source>
-        <translation type="unfinished"></translation>
+        <translation>Manuals</translation>
     </message>
     <message>
         <source>Historique des téléchargements FTP</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP download history</translation>
     </message>
     <message>
         <source>A propos...</source>
-        <translation type="unfinished"></translation>
+        <translation>About...</translation>
     </message>
     <message>
         <source>Télécharger</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload</translation>
     </message>
     <message>
         <source>Tout rafraîchir</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh all</translation>
     </message>
     <message>
         <source>Rafraîchir selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh selection</translation>
     </message>
     <message>
         <source>Tout réinitialiser</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset all</translation>
     </message>
     <message>
         <source>&amp;Fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;File</translation>
     </message>
     <message>
         <source>&amp;Réseau</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Network</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Options</translation>
     </message>
     <message>
         <source>&amp;Langue</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Language</translation>
     </message>
     <message>
         <source>&amp;Aide</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Help</translation>
     </message>
     <message>
         <source>Barre d&apos;outils</source>
-        <translation type="unfinished"></translation>
+        <translation>Toolbar</translation>
     </message>
     <message>
         <source>Mettre à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>Panneau d&apos;état %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Status panel %1</translation>
     </message>
     <message>
         <source>Déconnecté du réseau</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnected from the network</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Pages</translation>
     </message>
     <message>
         <source>Réseau</source>
-        <translation type="unfinished"></translation>
+        <translation>Network</translation>
     </message>
     <message>
         <source>Pages de maintenance</source>
-        <translation type="unfinished"></translation>
+        <translation>Maintenance pages</translation>
     </message>
     <message>
         <source>Logiciels</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>Commentaires</source>
-        <translation type="unfinished"></translation>
+        <translation>Comments</translation>
     </message>
     <message>
         <source>Forcer une mise à jour totale</source>
-        <translation type="unfinished"></translation>
+        <translation>Force a full update</translation>
     </message>
     <message>
         <source>Mise à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>Zones</translation>
     </message>
     <message>
         <source>Diagnostic</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnosis</translation>
     </message>
     <message>
         <source>Informations</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Maintenance</source>
-        <translation type="unfinished"></translation>
+        <translation>Maintenance</translation>
     </message>
     <message>
         <source>Format des fichiers de trace</source>
-        <translation type="unfinished"></translation>
+        <translation>Trace file format</translation>
     </message>
     <message>
         <source>Trace</source>
-        <translation type="unfinished"></translation>
+        <translation>Trace</translation>
     </message>
     <message>
         <source>Pages de la base</source>
-        <translation type="unfinished"></translation>
+        <translation>Database pages</translation>
     </message>
     <message>
         <source>Instruments</source>
-        <translation type="unfinished"></translation>
+        <translation>Instruments</translation>
     </message>
     <message>
         <source>Types d&apos;instruments</source>
-        <translation type="unfinished"></translation>
+        <translation>Instrument kinds</translation>
     </message>
     <message>
         <source>Canaux prédéfinis</source>
-        <translation type="unfinished"></translation>
+        <translation>Predefined channels</translation>
     </message>
     <message>
         <source>Historique</source>
-        <translation type="unfinished"></translation>
+        <translation>History</translation>
     </message>
     <message>
         <source>Base de données</source>
-        <translation type="unfinished"></translation>
+        <translation>Database</translation>
     </message>
     <message>
         <source> (Version </source>
-        <translation type="unfinished"></translation>
+        <translation> (Version </translation>
     </message>
     <message>
         <source>La modification de langue prendra effet au prochain lancement de l&apos;application, voulez-vous relancer Maintix maintenant ?</source>
-        <translation type="unfinished"></translation>
+        <translation>The new language takes effect the next time the application starts. Do you want to restart Maintix now?</translation>
     </message>
     <message>
         <source>Options de débogage</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug options</translation>
     </message>
     <message>
         <source>Paramètre</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter</translation>
     </message>
     <message>
         <source>Le mode &quot;débogueur&quot; est actif durant toute la session.</source>
-        <translation type="unfinished"></translation>
+        <translation>The &quot;debugger&quot; mode is active for the whole session.</translation>
     </message>
     <message>
         <source>Vous devrez réactiver l&apos;afficheur maître pour faire fonctionner votre réseau Zelbus !</source>
-        <translation type="unfinished"></translation>
+        <translation>You will have to turn the master display back on for your Zelbus network to work!</translation>
     </message>
     <message>
         <source>aucune page de cette version n&apos;ouvre ce type de fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>no page of this version opens this kind of file</translation>
     </message>
     <message>
         <source>Fichier non ouvert : %1</source>
-        <translation type="unfinished"></translation>
+        <translation>File not opened: %1</translation>
     </message>
 </context>
 <context>
     <name>maintix::PreferencesDialog</name>
     <message>
         <source>Préférences</source>
-        <translation type="unfinished"></translation>
+        <translation>Preferences</translation>
     </message>
     <message>
         <source>Communications zelbus</source>
-        <translation type="unfinished"></translation>
+        <translation>Zelbus communications</translation>
     </message>
     <message>
         <source>Port utilisé</source>
-        <translation type="unfinished"></translation>
+        <translation>Port used</translation>
     </message>
     <message>
         <source>Utiliser les unités du réseau</source>
-        <translation type="unfinished"></translation>
+        <translation>Use the network&apos;s units</translation>
     </message>
     <message>
         <source>Déconnecter si rupture de liaison</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect on link failure</translation>
     </message>
     <message>
         <source>Version afficheur du driver PC</source>
-        <translation type="unfinished"></translation>
+        <translation>Display version of the PC driver</translation>
     </message>
     <message>
         <source>Maintenir la dernière donnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Keep the last value</translation>
     </message>
     <message>
         <source>Vitesse bateau</source>
-        <translation type="unfinished"></translation>
+        <translation>Boat speed</translation>
     </message>
     <message>
         <source>km/h</source>
-        <translation type="unfinished"></translation>
+        <translation>km/h</translation>
     </message>
     <message>
         <source>Noeuds</source>
-        <translation type="unfinished"></translation>
+        <translation>Knots</translation>
     </message>
     <message>
         <source>Profondeur</source>
-        <translation type="unfinished"></translation>
+        <translation>Depth</translation>
     </message>
     <message>
         <source>Pieds</source>
-        <translation type="unfinished"></translation>
+        <translation>Feet</translation>
     </message>
     <message>
         <source>Mètres</source>
-        <translation type="unfinished"></translation>
+        <translation>Metres</translation>
     </message>
     <message>
         <source>Vitesse vent</source>
-        <translation type="unfinished"></translation>
+        <translation>Wind speed</translation>
     </message>
     <message>
         <source>m/s</source>
-        <translation type="unfinished"></translation>
+        <translation>m/s</translation>
     </message>
     <message>
         <source>Température</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperature</translation>
     </message>
     <message>
         <source>°F</source>
-        <translation type="unfinished"></translation>
+        <translation>°F</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>Format d&apos;affichage des numéros de canaux</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel number format</translation>
     </message>
     <message>
         <source>Héxadécimal</source>
-        <translation type="unfinished"></translation>
+        <translation>Hexadecimal</translation>
     </message>
     <message>
         <source>Décimal</source>
-        <translation type="unfinished"></translation>
+        <translation>Decimal</translation>
     </message>
     <message>
         <source>Nom du bateau</source>
-        <translation type="unfinished"></translation>
+        <translation>Boat name</translation>
     </message>
     <message>
         <source>Mise à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>Autoriser la mise à jour automatique (connexion au serveur FTP ozm)</source>
-        <translation type="unfinished"></translation>
+        <translation>Allow the automatic update (connection to the ozm FTP server)</translation>
     </message>
 </context>
 </TS>

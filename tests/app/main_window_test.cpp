@@ -17,9 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTranslator>
 
 #include "app/preferences_dialog.h"
 #include "app/single_instance.h"
+#include "app/translation.h"
+#include "platform/texts.h"
 #include "gui_support.h"
 
 namespace maintix {
@@ -193,6 +196,23 @@ TEST(MainWindowLanguage, TheQuestionDecidesTheSwitch) {
   Window next;
   EXPECT_EQ(next.window.settings().lcid, 1033);
   EXPECT_TRUE(next.window.action("LanguageEnglish")->isChecked());
+}
+
+TEST(MainWindowLanguage, EnglishComesFromTheTranslationFiles) {
+  FreshHome home;
+  installTranslations(1033);
+  {
+    Window w;
+    EXPECT_EQ(w.window.windowTitle(), "Zelbus maintenance tool (Version 1.2.3)");
+    EXPECT_EQ(w.window.action("Preferences")->text(), "Preferences...");
+    EXPECT_EQ(w.window.statusPanel(0)->text(), "Disconnected from the network");
+  }
+  // Back to the source texts for the other tests.
+  for (auto* translator : qApp->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  zelbus::setTextTranslator(nullptr);
 }
 
 TEST(MainWindowDebug, OnlyCtrlDWithTheRightWordOpensTheConfiguration) {

@@ -1,0 +1,65 @@
+// Writes the README's pictures of the window, grabbed on the offscreen platform:
+// app_screenshots OUTPUT_FOLDER.
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <utility>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/translation.h"
+
+namespace {
+
+void settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget* widget, const QString& file) {
+  widget->show();
+  settle();
+  const bool saved = widget->grab().save(file);
+  if (!saved) std::fprintf(stderr, "app_screenshots : %s non écrit\n", qPrintable(file));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage : app_screenshots DOSSIER\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  // A new user's settings: the pictures show the defaults.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
+  QApplication application(argc, argv);
+  QApplication::setApplicationVersion(MAINTIX_VERSION);
+  QApplication::setWindowIcon(QIcon(":/icons/maintix.svg"));
+  maintix::installTranslations(1036);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  maintix::WindowServices services;
+  services.webSite = "https://www.zelbus.invalid";
+  services.supportSite = "https://www.zelbus.invalid/support";
+  maintix::MainWindow window(services);
+  window.resize(1000, 640);
+  bool saved = save(&window, folder + "/maintix-main.png");
+  // Each dialog as its action opens it, filled with the settings.
+  for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
+                                     std::pair{"About", "/maintix-about.png"}}) {
+    QTimer::singleShot(300, [&saved, file = folder + file] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      saved = dialog && save(dialog, file) && saved;
+      if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->reject();
+    });
+    window.action(action)->trigger();
+  }
+  return saved ? 0 : 1;
+}
