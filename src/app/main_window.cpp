@@ -61,10 +61,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   createToolBar();
   createStatusBar();
   createPages();
-  preferencesDialog_ = new PreferencesDialog(this);
   // Windows are made once, in their order, and reused.
   aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
   new LanguageDialog(this);
+  preferencesDialog_ = new PreferencesDialog(this);
   nameControls(this);
   // The window watches its keys before its controls do.
   qApp->installEventFilter(this);

@@ -22,8 +22,8 @@
 #include "app/preferences_dialog.h"
 #include "app/single_instance.h"
 #include "app/translation.h"
-#include "platform/texts.h"
 #include "gui_support.h"
+#include "platform/texts.h"
 
 namespace maintix {
 namespace {
@@ -120,6 +120,15 @@ TEST(MainWindowStart, WrongValuesKeepTheirDefaultsWithoutAMessage) {
   // "DecimalChannelDisplay" 1: channel numbers in three decimal digits.
   EXPECT_EQ(w.window.channelPrefixFormat(), "(%3.3d) ");
   EXPECT_EQ(settings.channelPrefix(1), "(001) ");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MainWindowStart, DataFolderThatCannotBeMadeIsNoObstacle) {
+  FreshHome home;
+  qputenv("MAINTIX_DATA", "/dev/null/maintix");
+  Window w;
+  EXPECT_TRUE(w.window.isVisible());
+  EXPECT_EQ(w.window.folders().trace, "/dev/null/maintix/Maintix2/Trace");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

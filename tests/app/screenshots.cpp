@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/translation.h"
