@@ -26,12 +26,6 @@ bool isFile(const std::string& path) {
 
 }  // namespace
 
-std::string runningExecutable() {
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : executable.string();
-}
-
 std::string shippedFolder(const std::string& executable) {
   return (fs::path(executable).parent_path().parent_path() / "share" / "maintix").string();
 }

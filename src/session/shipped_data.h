@@ -2,12 +2,10 @@
 
 #include <string>
 
+#include "platform/file_version.h"
 #include "session/data_folders.h"
 
 namespace zelbus::session {
-
-// The running program's file (/proc/self/exe); empty when the system does not tell.
-std::string runningExecutable();
 
 // The folder of what ships with the program: <program's folder>/../share/maintix, so
 // /usr/share/maintix once installed in /usr/bin. The build lays out the same folder beside the
