@@ -6,9 +6,15 @@
 #include "cli/commands.h"
 #include "cli/parser_texts.h"
 #include "platform/file_version.h"
+#include "platform/logger.h"
+#include "session/data_folders.h"
 #include "usb/ftdi_object.h"
 
 int main(int argc, char** argv) {
+  if (const std::string problem =
+          zelbus::setupLogging("zelbus", zelbus::session::systemEnvironment);
+      !problem.empty())
+    fmt::print(stderr, "zelbus : {}\n", problem);
   CLI::App app{"zelbus : outil de maintenance du bus Zelbus"};
   zelbus::cli::useFrenchParserTexts(app);
   app.require_subcommand(1);
