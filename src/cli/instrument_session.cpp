@@ -10,6 +10,7 @@
 #include "platform/text_1252.h"
 #include "session/data_folders.h"
 #include "session/instrument_record.h"
+#include "session/shipped_data.h"
 
 namespace zelbus::cli {
 
@@ -32,7 +33,11 @@ std::int32_t useLanguage(const std::string& text) {
 
 std::string defaultDatabase() {
   if (const char* path = std::getenv("MAINTIX_DATABASE"); path && *path) return path;
-  return session::locateDataFolders().workingDatabase();
+  const session::WorkingData data = session::locateWorkingData(session::locateDataFolders());
+  static bool told = false;
+  if (!data.databaseNotice.empty() && !told) fmt::print(stderr, "{}\n", data.databaseNotice);
+  told = true;
+  return data.database;
 }
 
 void addInstrumentOptions(CLI::App& command, InstrumentOptions& options) {

@@ -52,7 +52,8 @@ class InstrumentSession {
   InstrumentSpies spies_;
 };
 
-// The working database of the data folders, unless $MAINTIX_DATABASE names another.
+// The working database of the data folders, or the shipped demo database when they hold none
+// (said once on standard error), unless $MAINTIX_DATABASE names another.
 std::string defaultDatabase();
 
 }  // namespace zelbus::cli

@@ -5,12 +5,27 @@
 
 #include "cli/commands.h"
 #include "cli/parser_texts.h"
+#include "platform/file_version.h"
+#include "platform/logger.h"
+#include "session/data_folders.h"
 #include "usb/ftdi_object.h"
 
 int main(int argc, char** argv) {
+  if (const std::string problem =
+          zelbus::setupLogging("zelbus", zelbus::session::systemEnvironment);
+      !problem.empty())
+    fmt::print(stderr, "zelbus : {}\n", problem);
   CLI::App app{"zelbus : outil de maintenance du bus Zelbus"};
   zelbus::cli::useFrenchParserTexts(app);
   app.require_subcommand(1);
+  // The version the tool's own file carries, as the about box reads it.
+  app.set_version_flag(
+      "--version",
+      [] {
+        const std::string version = zelbus::fileVersionText(zelbus::runningExecutable());
+        return version.empty() ? std::string("zelbus : version inconnue") : "zelbus " + version;
+      },
+      "Affiche la version de l'outil et quitte");
   std::string d2xxLibrary;
   app.add_option(
          "--ftd2xx", d2xxLibrary,

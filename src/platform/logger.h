@@ -30,6 +30,9 @@ class Logger {
   void setMaxLevel(int level) { maxLevel_.store(level, std::memory_order_relaxed); }
 
   bool wants(int level) const { return enabled() && level <= maxLevel(); }
+  // Turns the logger on for a listening session's level: 0 takes every level, n the levels up
+  // to n.
+  void enableSession(int sessionLevel);
 
   template <typename... Args>
   void log(int eventType, int level, fmt::format_string<Args...> format, Args&&... args) {
@@ -56,5 +59,15 @@ class Logger {
 
 // A sink that writes "type level text" lines to standard error.
 Logger::Sink stderrSink();
+
+// A variable of the environment, empty when unset.
+using EnvironmentVariable = std::function<std::string(const char* name)>;
+
+// Turns both loggers on or off as the environment asks, for the program named `program`:
+// MAINTIX_LOG=<level> (0 every level, n the levels up to n) turns them on, writing to the file
+// MAINTIX_LOG_FILE when set, else to the system log under the program's name (journalctl -t
+// program). Unset or empty, they stay off. Returns what was wrong with the variables, naming the
+// variable or the file and the cause (the loggers then stay off); empty when all went well.
+std::string setupLogging(const std::string& program, const EnvironmentVariable& environment);
 
 }  // namespace zelbus
