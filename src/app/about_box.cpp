@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/accessible_names.h"
+#include "platform/file_version.h"
 #include "session/about_texts.h"
 
 namespace maintix {
@@ -79,9 +80,10 @@ void AboutBox::setDataNote(const QString& note) {
 }
 
 void AboutBox::showEvent(QShowEvent* event) {
-  const QFileInfo program(QCoreApplication::applicationFilePath());
-  comments_->setText(tr("Mise à jour le ") + program.lastModified().toString("dd/MM/yyyy"));
-  version_->setText(tr("Version ") + QCoreApplication::applicationVersion());
+  const std::string program = zelbus::runningExecutable();
+  const std::string version = zelbus::fileVersionText(program);
+  comments_->setText(tr("Mise à jour le ") + QString::fromStdString(zelbus::fileDateText(program)));
+  version_->setText(tr("Version ") + QString::fromStdString(version.empty() ? "0.0.0.0" : version));
   copyright_->setText(QString::fromUtf8("© Zelbus"));
   driverVersion_->setText(QString::fromStdString(zelbus::session::serialDriverText()));
   usbVersion_->setText(QString::fromStdString(

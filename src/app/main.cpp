@@ -2,18 +2,23 @@
 #include <QDir>
 #include <QProcess>
 
+#include <cstdio>
 #include "app/app_options.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "app/single_instance.h"
 #include "app/translation.h"
+#include "platform/file_version.h"
+#include "platform/logger.h"
+#include "session/configuration.h"
 
 namespace {
 
 void describe() {
   QCoreApplication::setApplicationName("Maintix");
   QCoreApplication::setOrganizationName("ozm");
-  QCoreApplication::setApplicationVersion(MAINTIX_VERSION);
+  QCoreApplication::setApplicationVersion(
+      QString::fromStdString(zelbus::fileVersionText(zelbus::runningExecutable())));
 }
 
 // The language of this run, from the settings.
@@ -36,6 +41,14 @@ int main(int argc, char* argv[]) {
     maintix::installTranslations(lcid);
     options = maintix::parseAppOptions(parsing);
   }
+  if (const std::string problem =
+          zelbus::setupLogging("maintix", zelbus::session::systemEnvironment);
+      !problem.empty())
+    std::fprintf(stderr, "maintix : %s\n", problem.c_str());
+  const auto configuration = zelbus::session::loadConfiguration();
+  for (const auto& problem : configuration.problems)
+    std::fprintf(stderr, "maintix : %s\n", problem.c_str());
+
   QApplication application(argc, argv);
   describe();
   QApplication::setWindowIcon(QIcon(":/icons/maintix.svg"));
@@ -47,8 +60,7 @@ int main(int argc, char* argv[]) {
     if (instance.handOver(options.files)) return 0;
     instance.listen();
 
-    maintix::WindowServices services;
-    maintix::MainWindow window(services);
+    maintix::MainWindow window(maintix::servicesFrom(configuration.values));
     if (options.port) window.setRunPort(*options.port);
     QObject::connect(&instance, &maintix::SingleInstance::activated, &window,
                      [&window](const QStringList& files) {

@@ -35,6 +35,7 @@
 #include "app/preferences_dialog.h"
 #include "database/language.h"
 #include "link/link_settings.h"
+#include "platform/file_version.h"
 #include "platform/logger.h"
 #include "session/link_session.h"
 #include "usb/zelbus_usb.h"
@@ -50,6 +51,18 @@ QString text(const std::string& core) {
 }
 
 }  // namespace
+
+WindowServices servicesFrom(const zelbus::session::Configuration& configuration) {
+  WindowServices services;
+  services.webSite = text(configuration.webSite);
+  services.supportSite = text(configuration.support);
+  services.ftpHost = text(configuration.updateHost);
+  services.ftpUser = text(configuration.updateUser);
+  services.ftpPassword = text(configuration.updatePassword);
+  services.debugAccessWord = text(configuration.debugAccessWord);
+  services.debugMarkerFolder = text(configuration.debugMarkerFolder);
+  return services;
+}
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
@@ -312,7 +325,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::formShow() {
   searchingActivity_ = false;
-  setWindowTitle(windowTitle() + tr(" (Version ") + QCoreApplication::applicationVersion() + ")");
+  const QString version = text(zelbus::fileVersionText(zelbus::runningExecutable()));
+  setWindowTitle(windowTitle() + tr(" (Version ") + version + ")");
   baseCaption_ = windowTitle();
   pages_->setCurrentIndex(0);
   maintenancePages_->setCurrentIndex(0);
@@ -340,6 +354,8 @@ void MainWindow::locateFolders() {
   std::error_code ignored;
   std::filesystem::create_directories(folders_.trace, ignored);
   std::filesystem::create_directories(folders_.snapshot, ignored);
+  workingData_ = zelbus::session::locateWorkingData(folders_);
+  aboutBox_->setDataNote(text(workingData_.notice()));
 }
 
 void MainWindow::readSettings() {

@@ -8,6 +8,7 @@
 #include "app/password_store.h"
 #include "app/settings_store.h"
 #include "session/app_settings.h"
+#include "session/configuration.h"
 #include "session/data_folders.h"
 #include "session/idle_pass.h"
 
@@ -34,6 +35,8 @@ struct WindowServices {
   QString debugMarkerFolder;
 };
 
+WindowServices servicesFrom(const zelbus::session::Configuration& configuration);
+
 // The main window: menus, toolbar, status panels and pages, the settings and folders, the
 // preferences, the language switch, the debug entry and the close sequence.
 class MainWindow : public QMainWindow {
@@ -47,6 +50,8 @@ class MainWindow : public QMainWindow {
   QAction* action(const QString& name) const;
   const zelbus::session::ApplicationSettings& settings() const { return settings_; }
   const zelbus::session::DataFolders& folders() const { return folders_; }
+  // The database and firmware the window works on: the user's, or the demo's on a fresh machine.
+  const zelbus::session::WorkingData& workingData() const { return workingData_; }
   const std::string& comPort() const { return comPort_; }
   const QString& baseCaption() const { return baseCaption_; }
   QString channelPrefixFormat() const;
@@ -98,6 +103,7 @@ class MainWindow : public QMainWindow {
   PasswordStore passwords_;
   zelbus::session::ApplicationSettings settings_;
   zelbus::session::DataFolders folders_;
+  zelbus::session::WorkingData workingData_;
   std::string comPort_;
   std::optional<std::string> runPort_;
   QString ftpPassword_;

@@ -9,6 +9,5 @@ int main(int argc, char** argv) {
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  QApplication::setApplicationVersion("1.2.3");
   return RUN_ALL_TESTS();
 }

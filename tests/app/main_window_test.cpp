@@ -23,6 +23,7 @@
 #include "app/single_instance.h"
 #include "app/translation.h"
 #include "gui_support.h"
+#include "platform/file_version.h"
 #include "platform/texts.h"
 
 namespace maintix {
@@ -88,7 +89,15 @@ TEST(MainWindowStart, DefaultsWithNoSettings) {
   EXPECT_TRUE(w.window.action("LanguageFrench")->isChecked());
   EXPECT_FALSE(w.window.action("LanguageEnglish")->isChecked());
   EXPECT_TRUE(FreshHome::fileText(home.userFile()).contains("FormatLog=0"));
-  EXPECT_EQ(w.window.windowTitle(), "Outil de maintenance Zelbus (Version 1.2.3)");
+  const QString version =
+      QString::fromStdString(zelbus::fileVersionText(zelbus::runningExecutable()));
+  EXPECT_FALSE(version.isEmpty());
+  EXPECT_EQ(w.window.windowTitle(), "Outil de maintenance Zelbus (Version " + version + ")");
+  // Nothing in the data folder: the demo database and containers stand in, and the about box
+  // says so.
+  EXPECT_FALSE(w.window.workingData().databaseNotice.empty());
+  auto* note = w.window.findChild<QLabel*>("DataNote");
+  EXPECT_EQ(note->text().toStdString(), w.window.workingData().notice());
   EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
   // The trace and snapshot folders are made; the others are left to the updates.
   EXPECT_TRUE(QFileInfo(home.path("data/Maintix2/Trace")).isDir());
@@ -212,7 +221,7 @@ TEST(MainWindowLanguage, EnglishComesFromTheTranslationFiles) {
   installTranslations(1033);
   {
     Window w;
-    EXPECT_EQ(w.window.windowTitle(), "Zelbus maintenance tool (Version 1.2.3)");
+    EXPECT_TRUE(w.window.windowTitle().startsWith("Zelbus maintenance tool (Version "));
     EXPECT_EQ(w.window.action("Preferences")->text(), "Preferences...");
     EXPECT_EQ(w.window.statusPanel(0)->text(), "Disconnected from the network");
   }

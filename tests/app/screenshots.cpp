@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
   QApplication application(argc, argv);
-  QApplication::setApplicationVersion(MAINTIX_VERSION);
   QApplication::setWindowIcon(QIcon(":/icons/maintix.svg"));
   maintix::installTranslations(1036);
   const QString folder = QString::fromLocal8Bit(argv[1]);
