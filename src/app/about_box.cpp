@@ -33,6 +33,7 @@ AboutBox::AboutBox(const QString& webSite, const QString& support, QWidget* pare
   setObjectName("TAboutBox");
   setWindowTitle(tr("A propos"));
   setModal(true);
+  setMinimumWidth(420);
   auto* icon = new QLabel(this);
   icon->setObjectName("ProgramIcon");
   icon->setAccessibleName(tr("Icône du programme"));
