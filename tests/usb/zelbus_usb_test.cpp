@@ -23,9 +23,13 @@ class ZelbusUsbTest : public ::testing::Test {
     box.emplace(ZELFTD2XX_SIM_PATH, script);
     ASSERT_TRUE(box->installed());
     ASSERT_TRUE(traffic.loaded());
-    // Simulated time goes on only once the box has answered what was written to it.
+    // Simulated time goes on only once the box has answered what was written to it and the
+    // frames it sends on its own at this time have come through.
     dispatcher.setIdleStep([this] {
-      if (usb) traffic.waitQuiet(usb->port());
+      if (!usb) return;
+      traffic.waitQuiet(usb->port());
+      script.sendDue(clock.monotonicMs());
+      traffic.waitQuiet(usb->port());
     });
     usb = std::make_unique<TZelbusUsb>(clock, dispatcher);
     usb->port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
