@@ -127,9 +127,8 @@ TEST_F(UsbUpload, WholeProgramInBlocksTheBoxCanCarry) {
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
   EXPECT_FALSE(engine.Stopped());
 
-  // The network's own time runs through its wake-up time; the link opened again, the
-  // instrument tells its new version.
-  runner->call([&] { runner->clock().sleepMs(60'000); });
+  // The engine waited through the instrument's wake-up time, the boat with it; the link opened
+  // again, the instrument tells its new version.
   engine.CloseLink();
   open();
   Identity identity;
