@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/logger.h"
 
 namespace zelbus {
@@ -15,6 +17,9 @@ constexpr std::uint8_t kAccepted = 0x01;
 constexpr std::uint8_t kLowVoltage = 0x02;
 constexpr std::uint8_t kKeepAlive = box_command::kGetInterfaceFlags;  // without a reply wanted
 constexpr int kTraceLevel = 4;
+// A box holds a request a few seconds at most: a reply owed for longer is not coming. Also the
+// longest a lost reply holds up the requests of its kind: each takes the previous one's reply.
+constexpr std::int64_t kOwedReplyMs = 10'000;
 // Traffic older than this: the bus counts as inactive. One more millisecond than the
 // activity window, so that the box counts as inactive right after opening.
 constexpr std::int64_t kQuietMs = 1001;
@@ -83,6 +88,7 @@ void TZelbusUsb::setOpen(bool open) {
       lastTrafficMs_ = clock_.monotonicMs() - kQuietMs;  // not active until the box speaks
     }
     decoder_.reset();
+    owed_.clear();
     return;
   }
   lastTrafficMs_ = clock_.monotonicMs() - kQuietMs;
@@ -120,8 +126,14 @@ bool TZelbusUsb::transact(std::uint8_t code, std::span<const std::uint8_t> data,
   // carried twice onto the bus.
   const std::int64_t sent = clock_.monotonicMs();
   status_ = kNoReply;
+  awaited_ = code;
+  behindSince_.reset();
   sendFrame(static_cast<std::uint8_t>(code | box_frame::kReplyWanted), data);
   while (status_ == kNoReply && clock_.monotonicMs() - sent < timeoutMs) dispatcher_.PumpOnce();
+  awaited_.reset();
+  // The box answers every request, also after its time-out: that reply, when it comes, must
+  // not pass for the answer to a later request.
+  if (status_ == kNoReply) owed_.emplace_back(code, behindSince_.value_or(sent));
 
   if (status_ != kReplyDecoded || replyCode_ != code) return false;
   const std::uint8_t statusByte = replyData_.front();
@@ -155,12 +167,32 @@ void TZelbusUsb::ReceiveData(const std::uint8_t* buffer, std::size_t length) {
 }
 
 void TZelbusUsb::onReply(std::uint8_t code, std::span<const std::uint8_t> data) {
-  replyCode_ = code;
-  replyData_.assign(data.begin(), data.end());
-  status_ = kReplyDecoded;
   warningVoltage_ = data.front() & kLowVoltage;
   Logger::global().log(0, kTraceLevel, "Trame décodée : {}", traceBytes(data));
+  // The box answers in the order it was asked: a reply owed to a request that gave up comes
+  // before the one now awaited, and goes to no one.
+  if (const auto since = takeOwedReply(code)) {
+    if (awaited_ == code) behindSince_ = since;
+    debugText(fmt::format("Réponse tardive ignorée : code {}", code));
+  } else if (awaited_ == code) {
+    replyCode_ = code;
+    replyData_.assign(data.begin(), data.end());
+    status_ = kReplyDecoded;
+  } else {
+    debugText(fmt::format("Réponse sans demande ignorée : code {}", code));
+  }
   afterFrame();
+}
+
+std::optional<std::int64_t> TZelbusUsb::takeOwedReply(std::uint8_t code) {
+  const std::int64_t now = clock_.monotonicMs();
+  std::erase_if(owed_, [now](const auto& owed) { return now - owed.second > kOwedReplyMs; });
+  const auto it = std::find_if(owed_.begin(), owed_.end(),
+                               [code](const auto& owed) { return owed.first == code; });
+  if (it == owed_.end()) return std::nullopt;
+  const std::int64_t since = it->second;
+  owed_.erase(it);
+  return since;
 }
 
 void TZelbusUsb::onTraffic(std::uint8_t command, std::span<const std::uint8_t> data) {
@@ -364,6 +396,8 @@ bool TZelbusUsb::GetVersion(std::uint8_t& major, std::uint8_t& minor) {
 
 void TZelbusUsb::RestartInterface() {
   if (refusedWhileClosed()) return;
+  // A restarting box forgets what it was asked.
+  owed_.clear();
   sendFrame(static_cast<std::uint8_t>(box_command::kRestartInterface | box_frame::kReplyWanted),
             {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,6 +146,7 @@ class TZelbusUsb {
   bool refusedWhileClosed();
   void sendFrame(std::uint8_t command, std::span<const std::uint8_t> data);
   void onReply(std::uint8_t code, std::span<const std::uint8_t> data);
+  std::optional<std::int64_t> takeOwedReply(std::uint8_t code);
   void onTraffic(std::uint8_t command, std::span<const std::uint8_t> data);
   void afterFrame();
   void updateBattery(std::uint8_t status);
@@ -158,6 +160,13 @@ class TZelbusUsb {
   bool battery_ = false;
   bool mode4_ = false;
   bool requestInProgress_ = false;
+  // The code of the request that waits for its reply.
+  std::optional<std::uint8_t> awaited_;
+  // Requests that gave up waiting, oldest first: (code, since when the box is behind with that
+  // code's replies). The box still answers each of them; those replies are no one's.
+  std::deque<std::pair<std::uint8_t, std::int64_t>> owed_;
+  // Set when a reply owed to an earlier request of the awaited code came during the wait.
+  std::optional<std::int64_t> behindSince_;
   // The last reply.
   std::uint8_t replyCode_ = 0;
   std::vector<std::uint8_t> replyData_;

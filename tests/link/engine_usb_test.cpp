@@ -6,6 +6,7 @@
 #include "sim/virtual_boat_ports.h"
 #include "support/fake_player.h"
 #include "support/scripted_box.h"
+#include "support/sim_traffic.h"
 
 namespace zelbus {
 namespace {
@@ -13,12 +14,22 @@ namespace {
 using testing::ScriptedBox;
 using Bytes = std::vector<std::uint8_t>;
 
-// The engine on a simulated USB box that the test scripts.
+// The engine on a simulated USB box that the test scripts, on the virtual clock.
 class EngineUsbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     installed.emplace(ZELFTD2XX_SIM_PATH, box);
     ASSERT_TRUE(installed->installed());
+    ASSERT_TRUE(traffic.loaded());
+    // Simulated time goes on only once the box has answered what was written to it and the
+    // frames it sends on its own at this time have come through.
+    dispatcher.setIdleStep([this] {
+      if (!engine) return;
+      const TFTDIPort& port = engine->usbTransport().port();
+      traffic.waitQuiet(port);
+      box.sendDue(clock.monotonicMs());
+      traffic.waitQuiet(port);
+    });
     engine = std::make_unique<TZelbusComm>(clock, dispatcher, ports);
     engine->D2xxLibrary = ZELFTD2XX_SIM_PATH;
     engine->SetCommPort("Interface USB SIM00001");
@@ -41,10 +52,11 @@ class EngineUsbTest : public ::testing::Test {
     };
   }
 
-  RealClock clock;
+  VirtualClock clock;
   Dispatcher dispatcher{clock};
   SystemPortOpener ports{clock};
   ScriptedBox::Script box;
+  testing::SimTraffic traffic{ZELFTD2XX_SIM_PATH};
   int refusedMode = -1;
   std::optional<testing::InstalledScriptedBox> installed;
   std::unique_ptr<TZelbusComm> engine;

@@ -9,6 +9,7 @@
 #include "link/zelbus_flash.h"
 #include "sim/boat_file.h"
 #include "support/scripted_box.h"
+#include "support/sim_traffic.h"
 #include "support/temp_folder.h"
 
 namespace zelbus {
@@ -41,25 +42,36 @@ constexpr char kWaitingSounderBoat[] = R"({
       {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]},
     {"name": "Sondeur", "bootLoaderIdentity": {"id": 14, "version": 10, "bufferSize": 250}}]})";
 
-// Uploads through the simulated USB box, on a boat of the test's own that a thread moves in
-// real time. The engine's clock follows real time too, until the wake-up wait, which it then
-// runs through at once.
+// Uploads through the simulated USB box, on a boat of the test's own that moves in lock with
+// the engine's virtual clock.
 template <typename Engine, const char* kBoat>
 class UsbBoat : public ::testing::Test {
  protected:
   UsbBoat()
-      : runner(std::make_shared<d2xx_sim::BoatRunner>(sim::parseBoat(kBoat))),
+      : runner(std::make_shared<d2xx_sim::BoatRunner>(sim::parseBoat(kBoat),
+                                                      d2xx_sim::BoatRunner::Pace::kStepped)),
         installed(ZELFTD2XX_SIM_PATH, d2xx_sim::boxModelFactory(runner)) {
-    clock.setPaced(true);
+    // Simulated time goes on only once the bytes written have reached the box and the boat has
+    // caught up with the engine's time, and what the box sent meanwhile has come through.
+    dispatcher.setIdleStep([this] {
+      const TFTDIPort& port = engine.usbTransport().port();
+      traffic.waitQuiet(port);
+      const std::int64_t now = clock.monotonicNs();
+      runner->step(now - boatSyncedNs);
+      boatSyncedNs = now;
+      traffic.waitQuiet(port);
+    });
     engine.D2xxLibrary = ZELFTD2XX_SIM_PATH;
     engine.SetCommPort("Interface USB SIM00001");
-    engine.OnWakeWait = [this](TZelbusComm&) { clock.setPaced(false); };
   }
-  ~UsbBoat() override { engine.CloseLink(); }
+  ~UsbBoat() override {
+    engine.CloseLink();
+    dispatcher.setIdleStep(nullptr);
+  }
 
   void open() {
-    clock.setPaced(true);
     ASSERT_TRUE(installed.installed());
+    ASSERT_TRUE(traffic.loaded());
     ASSERT_TRUE(engine.OpenLink());
     ASSERT_GT(engine.DisplayChannel(), 0);
   }
@@ -86,7 +98,9 @@ class UsbBoat : public ::testing::Test {
   test::TempFolder folder;
   std::shared_ptr<d2xx_sim::BoatRunner> runner;
   zelbus::testing::InstalledModelFactory installed;
+  zelbus::testing::SimTraffic traffic{ZELFTD2XX_SIM_PATH};
   VirtualClock clock;
+  std::int64_t boatSyncedNs = 0;  // the engine's time the boat last caught up with
   Dispatcher dispatcher{clock};
   SystemPortOpener ports{clock};
   Engine engine{clock, dispatcher, ports};
@@ -113,13 +127,8 @@ TEST_F(UsbUpload, WholeProgramInBlocksTheBoxCanCarry) {
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
   EXPECT_FALSE(engine.Stopped());
 
-  // The network's own time runs through its wake-up time; the link opened again, the
-  // instrument tells its new version.
-  runner->call([&] {
-    runner->clock().setPaced(false);
-    runner->clock().sleepMs(60'000);
-    runner->clock().setPaced(true);
-  });
+  // The engine waited through the instrument's wake-up time, the boat with it; the link opened
+  // again, the instrument tells its new version.
   engine.CloseLink();
   open();
   Identity identity;

@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "ftd2xx/sim/sim_device_model.h"
@@ -17,7 +17,8 @@ namespace zelbus::testing {
 
 // A USB box whose answers the test writes: every request is recorded (the command as sent
 // and its data), and the script's answer for it, if any, comes back as a reply (status byte
-// first). The box may also send frames of its own a while later, from a thread of its own.
+// first). The box may also send frames of its own a while later: on the test's clock, when
+// the test calls sendDue.
 class ScriptedBox final : public d2xx_sim::SimDeviceModel {
  public:
   using Bytes = std::vector<std::uint8_t>;
@@ -26,14 +27,41 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
     std::vector<std::pair<int, Bytes>> requests;
     // (code without its flags, request data) -> reply data.
     std::function<std::optional<Bytes>(int code, const Bytes& data)> answer;
-    // Frames the box sends on its own, the given time after a request of that code.
+    // Frames the box sends on its own, the given milliseconds after a request of that code.
     std::map<int, std::pair<int, std::vector<Bytes>>> after;
+
+    // Sends the frames due at `nowMs` on the test's clock. A request's time is the first call
+    // after the box took it: a test calls this from its idle step, once the library is quiet.
+    void sendDue(std::int64_t nowMs) {
+      std::lock_guard lock(mutex);
+      for (auto it = later.begin(); it != later.end();) {
+        if (!it->dueMs) it->dueMs = nowMs + it->delayMs;
+        if (*it->dueMs > nowMs) {
+          ++it;
+          continue;
+        }
+        for (const auto& frame : it->frames) it->box->host().sendToHost(frame);
+        it = later.erase(it);
+      }
+    }
+
+   private:
+    friend class ScriptedBox;
+    struct Later {
+      const ScriptedBox* box;
+      int delayMs;
+      std::vector<Bytes> frames;
+      std::optional<std::int64_t> dueMs;  // none until sendDue has seen it
+    };
+    std::list<Later> later;
   };
 
   ScriptedBox(d2xx_sim::SimHostPort& host, Script& script)
       : SimDeviceModel(host), script_(script) {}
+  // What a closed device had still to send goes with it.
   ~ScriptedBox() override {
-    for (auto& thread : later_) thread.join();
+    std::lock_guard lock(script_.mutex);
+    script_.later.remove_if([this](const Script::Later& later) { return later.box == this; });
   }
 
   void onHostWrite(std::span<const std::uint8_t> bytes) override {
@@ -61,7 +89,6 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
     const int code = plain[2] & 0x3F;
     const Bytes data(plain.begin() + 3, plain.begin() + plain[1]);
     std::optional<Bytes> answer;
-    std::optional<std::pair<int, std::vector<Bytes>>> after;
     {
       std::lock_guard lock(script_.mutex);
       script_.requests.emplace_back(plain[2], data);
@@ -69,23 +96,17 @@ class ScriptedBox final : public d2xx_sim::SimDeviceModel {
       if (script_.answer && (plain[2] & box_frame::kReplyWanted))
         answer = script_.answer(code, data);
       if (auto it = script_.after.find(code); it != script_.after.end()) {
-        after = it->second;
+        script_.later.push_back({this, it->second.first, std::move(it->second.second), {}});
         script_.after.erase(it);
       }
     }
     if (answer)
       host().sendToHost(
           box_frame::encode(static_cast<std::uint8_t>(code | box_frame::kReplyBit), *answer));
-    if (after)
-      later_.emplace_back([this, after = *after] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(after.first));
-        for (const auto& frame : after.second) host().sendToHost(frame);
-      });
   }
 
   Script& script_;
   Bytes pending_;
-  std::vector<std::thread> later_;
 };
 
 // Puts the models `factory` makes behind the simulated D2XX library at `libraryPath` for as long

@@ -23,9 +23,13 @@ class ZelbusUsbTest : public ::testing::Test {
     box.emplace(ZELFTD2XX_SIM_PATH, script);
     ASSERT_TRUE(box->installed());
     ASSERT_TRUE(traffic.loaded());
-    // Simulated time goes on only once the box has answered what was written to it.
+    // Simulated time goes on only once the box has answered what was written to it and the
+    // frames it sends on its own at this time have come through.
     dispatcher.setIdleStep([this] {
-      if (usb) traffic.waitQuiet(usb->port());
+      if (!usb) return;
+      traffic.waitQuiet(usb->port());
+      script.sendDue(clock.monotonicMs());
+      traffic.waitQuiet(usb->port());
     });
     usb = std::make_unique<TZelbusUsb>(clock, dispatcher);
     usb->port().FT_DLL_Name = ZELFTD2XX_SIM_PATH;
@@ -76,6 +80,49 @@ TEST_F(ZelbusUsbTest, RepliesCarryTheirResults) {
   answer(box_command::kGetMode, {0x00, 3});  // refused: bit 0 clear
   std::uint8_t mode = 0;
   EXPECT_FALSE(usb->GetMode(mode));
+}
+
+// The box answers every request once and in order, however late: a reply that comes after its
+// request gave up is never taken for a later request's, of the same code or another.
+TEST_F(ZelbusUsbTest, LateRepliesAreNotTakenForLaterRequests) {
+  const auto reply = [](std::uint8_t code, Bytes data) {
+    return box_frame::encode(static_cast<std::uint8_t>(code | box_frame::kReplyBit), data);
+  };
+  {
+    std::lock_guard lock(script.mutex);
+    // Channel 21's identity and the mode come after their time-outs, channel 22's behind them
+    // (the later frames' times count from the requests of channel 21 and of the mode).
+    script.after[box_command::kReqChannelID] = {
+        1200,
+        {reply(box_command::kReqChannelID, {0x01, 21, 18, 60}),
+         reply(box_command::kGetMode, {0x01, 3})}};
+    script.after[box_command::kGetMode] = {800,
+                                           {reply(box_command::kReqChannelID, {0x01, 22, 18, 60})}};
+  }
+  Identity identity;
+  EXPECT_FALSE(usb->ReqChannelID(21, identity));
+  std::uint8_t mode = 0;
+  EXPECT_FALSE(usb->GetMode(mode));
+  ASSERT_TRUE(usb->ReqChannelID(22, identity));
+  EXPECT_EQ(identity, (Identity{22, 18, 60}));
+}
+
+// A reply the box never sends holds up the later requests of its kind ten seconds at most: each
+// of them takes the reply of the one before until then.
+TEST_F(ZelbusUsbTest, LostReplyHoldsUpItsKindForALimitedTime) {
+  int asked = 0;  // under the script's lock
+  {
+    std::lock_guard lock(script.mutex);
+    script.answer = [&asked](int code, const Bytes&) -> std::optional<Bytes> {
+      if (code != box_command::kReqChannelID || asked++ == 0) return std::nullopt;
+      return Bytes{0x01, 12, 18, 250};
+    };
+  }
+  const std::int64_t start = clock.monotonicMs();
+  Identity identity;
+  while (!usb->ReqChannelID(58, identity)) ASSERT_LT(clock.monotonicMs() - start, 11'000);
+  EXPECT_GE(clock.monotonicMs() - start, 10'000);
+  EXPECT_EQ(identity, (Identity{12, 18, 250}));
 }
 
 TEST_F(ZelbusUsbTest, ForwardedRequestsFollowTheMode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -14,12 +15,19 @@
 
 namespace zelbus::d2xx_sim {
 
-// The virtual boat and the thread that alone touches it: every box's work is a task run there
-// between two steps of the clock.
+// The virtual boat and what alone touches it: every box's work is a task run between two steps
+// of the boat's clock. In real time a thread of the runner's own runs the tasks and moves the
+// clock at the speed of the world (the command-line tool, the demonstration). Stepped, the
+// runner has no thread: its owner runs the tasks and moves the clock with step(), so that a test
+// keeps the boat in lock with its own virtual clock.
 class BoatRunner {
  public:
-  explicit BoatRunner(const sim::BoatDescription& description)
-      : boat_(clock_, description), thread_([this] { run(); }) {}
+  enum class Pace { kRealTime, kStepped };
+
+  explicit BoatRunner(const sim::BoatDescription& description, Pace pace = Pace::kRealTime)
+      : boat_(clock_, description) {
+    if (pace == Pace::kRealTime) thread_ = std::thread([this] { run(); });
+  }
   BoatRunner(const BoatRunner&) = delete;
   BoatRunner& operator=(const BoatRunner&) = delete;
 
@@ -28,16 +36,23 @@ class BoatRunner {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
+  // From any thread.
   void post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
 
-  // Runs the task on the boat's thread and waits for it.
+  // Runs the task after the ones posted before it, and waits for it.
   void call(const std::function<void()>& task) {
+    if (!thread_.joinable()) {
+      std::lock_guard lock(stepMutex_);
+      runTasks();
+      task();
+      return;
+    }
     std::promise<void> done;
     post([&] {
       task();
@@ -46,24 +61,40 @@ class BoatRunner {
     done.get_future().wait();
   }
 
+  // Stepped: moves the boat's clock on by `ns`, then runs the tasks posted so far, on the
+  // calling thread; what the host wrote meanwhile reaches the boxes at the new time.
+  void step(std::int64_t ns) {
+    std::lock_guard lock(stepMutex_);
+    clock_.sleepNs(ns);
+    runTasks();
+  }
+
   VirtualClock& clock() { return clock_; }
   sim::VirtualBoat& boat() { return boat_; }
-  // The boxes open on the boat, oldest first; on the boat's thread only.
+  // The boxes open on the boat, oldest first; in the runner's tasks only.
   std::vector<sim::UsbBoxModel*>& boxes() { return boxes_; }
 
  private:
   static constexpr int kStepMs = 1;
 
+  // Runs the tasks posted so far.
+  void runTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+  }
+
   void run() {
     clock_.setPaced(true);
     for (;;) {
-      std::deque<std::function<void()>> tasks;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        tasks.swap(tasks_);
       }
-      for (auto& task : tasks) task();
+      runTasks();
       clock_.sleepMs(kStepMs);
     }
   }
@@ -74,6 +105,7 @@ class BoatRunner {
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
+  std::mutex stepMutex_;  // stepped: one caller at a time
   std::thread thread_;
 };
 
