@@ -5,43 +5,727 @@
     <name></name>
     <message id="Driver série version ">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Serial driver version </translation>
     </message>
     <message id="Driver USB version ">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>USB driver version </translation>
     </message>
     <message id="Ouvrir base...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Open database...</translation>
     </message>
     <message id="Enregistrer base...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Save database...</translation>
     </message>
     <message id="Enregistrer base sous...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Save database as...</translation>
     </message>
     <message id="Fermer base">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Close database</translation>
     </message>
     <message id="Ouvrir trace...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Open trace...</translation>
     </message>
     <message id="Enregistrer diagnostic...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Save diagnosis...</translation>
     </message>
     <message id="Enregistrer diagnostic sous...">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Save diagnosis as...</translation>
     </message>
     <message id="Fermer trace">
         <source></source>
-        <translation type="unfinished"></translation>
+        <translation>Close trace</translation>
+    </message>
+    <message id="ce n'est pas un port série">
+        <source></source>
+        <translation>not a serial port</translation>
+    </message>
+    <message id="Impossible d'ouvrir le Presse-papiers">
+        <source></source>
+        <translation>Cannot open the clipboard</translation>
+    </message>
+    <message id="Base de donnée verrouillée ou protégée, ouverture en lecture seule.">
+        <source></source>
+        <translation>Database locked or protected, opened read-only.</translation>
+    </message>
+    <message id="objet attendu">
+        <source></source>
+        <translation>object expected</translation>
+    </message>
+    <message id="champ inconnu">
+        <source></source>
+        <translation>unknown field</translation>
+    </message>
+    <message id="champ manquant">
+        <source></source>
+        <translation>missing field</translation>
+    </message>
+    <message id="valeur autre que {}">
+        <source></source>
+        <translation>value other than {}</translation>
+    </message>
+    <message id="booléen attendu">
+        <source></source>
+        <translation>boolean expected</translation>
+    </message>
+    <message id="liste attendue">
+        <source></source>
+        <translation>list expected</translation>
+    </message>
+    <message id="texte de plus de {} caractères">
+        <source></source>
+        <translation>text longer than {} characters</translation>
+    </message>
+    <message id="texte base64 attendu">
+        <source></source>
+        <translation>base64 text expected</translation>
+    </message>
+    <message id="base64 incorrect">
+        <source></source>
+        <translation>invalid base64</translation>
+    </message>
+    <message id="{} : {}">
+        <source></source>
+        <translation>{}: {}</translation>
+    </message>
+    <message id="base">
+        <source></source>
+        <translation>database</translation>
+    </message>
+    <message id="entier attendu">
+        <source></source>
+        <translation>integer expected</translation>
+    </message>
+    <message id="valeur hors de {}..{}">
+        <source></source>
+        <translation>value outside {}..{}</translation>
+    </message>
+    <message id="texte attendu">
+        <source></source>
+        <translation>text expected</translation>
+    </message>
+    <message id="texte ou liste de lignes attendu">
+        <source></source>
+        <translation>text or list of lines expected</translation>
+    </message>
+    <message id="caractère absent du jeu Windows-1252">
+        <source></source>
+        <translation>character not in the Windows-1252 set</translation>
+    </message>
+    <message id="champ en double">
+        <source></source>
+        <translation>duplicate field</translation>
+    </message>
+    <message id="canal hors de {}..{} (grisé : {}..{})">
+        <source></source>
+        <translation>channel outside {}..{} (greyed out: {}..{})</translation>
+    </message>
+    <message id="JSON incorrect : {}">
+        <source></source>
+        <translation>Invalid JSON: {}</translation>
+    </message>
+    <message id="version {} attendue">
+        <source></source>
+        <translation>version {} expected</translation>
+    </message>
+    <message id="Valeur de propriété incorrecte">
+        <source></source>
+        <translation>Invalid property value</translation>
+    </message>
+    <message id="Erreur de lecture du flux">
+        <source></source>
+        <translation>Stream read error</translation>
+    </message>
+    <message id="{} (fichier {}, octet {})">
+        <source></source>
+        <translation>{} (file {}, byte {})</translation>
+    </message>
+    <message id="Impossible d'ouvrir le fichier %s. %s">
+        <source></source>
+        <translation>Cannot open the file %s. %s</translation>
+    </message>
+    <message id="La base de données est d'une version ancienne, elle sera convertie par l'application, voulez-vous continuer ?">
+        <source></source>
+        <translation>The database is from an older version; the application will convert it. Do you want to continue?</translation>
+    </message>
+    <message id="Base de données de version trop récente, veuillez-mettre à jour l'application !">
+        <source></source>
+        <translation>The database is from a newer version; please update the application!</translation>
+    </message>
+    <message id="Opération annulée par l'utilisateur !">
+        <source></source>
+        <translation>Operation cancelled by the user!</translation>
+    </message>
+    <message id="Impossible de créer le fichier %s. %s">
+        <source></source>
+        <translation>Cannot create the file %s. %s</translation>
+    </message>
+    <message id="erreur">
+        <source></source>
+        <translation>error</translation>
+    </message>
+    <message id="Erreur lors de la vérification du fichier. Le fichier est endommagé.">
+        <source></source>
+        <translation>Error while verifying the file. The file is damaged.</translation>
+    </message>
+    <message id="Erreur lors du contrôle du fichier. Le fichier est endommagé.">
+        <source></source>
+        <translation>Error while checking the file. The file is damaged.</translation>
+    </message>
+    <message id="Le CHK à la ligne %d est incorrect ! chargement du fichier stoppé">
+        <source></source>
+        <translation>The CHK on line %d is wrong! File loading stopped</translation>
+    </message>
+    <message id="tentative d'écriture hors de la zone">
+        <source></source>
+        <translation>attempt to write outside the zone</translation>
+    </message>
+    <message id="L'adresse %s n'est pas accessible">
+        <source></source>
+        <translation>Address %s is not accessible</translation>
+    </message>
+    <message id="La zone spécifiée depasse la taille accessible">
+        <source></source>
+        <translation>The specified zone exceeds the accessible size</translation>
+    </message>
+    <message id="Image, ligne {} : {}">
+        <source></source>
+        <translation>Image, line {}: {}</translation>
+    </message>
+    <message id="enregistrement S incorrect">
+        <source></source>
+        <translation>invalid S record</translation>
+    </message>
+    <message id="enregistrement Intel HEX incorrect">
+        <source></source>
+        <translation>invalid Intel HEX record</translation>
+    </message>
+    <message id="adresse étendue incorrecte">
+        <source></source>
+        <translation>invalid extended address</translation>
+    </message>
+    <message id="type d'enregistrement {:02X} inconnu">
+        <source></source>
+        <translation>unknown record type {:02X}</translation>
+    </message>
+    <message id="Format d'image inconnu : fichier S-record ou Intel HEX attendu, ou binaire avec une adresse de base">
+        <source></source>
+        <translation>Unknown image format: S-record or Intel HEX file expected, or binary with a base address</translation>
+    </message>
+    <message id="Impossible d'ouvrir le fichier {}. {}">
+        <source></source>
+        <translation>Cannot open the file {}. {}</translation>
+    </message>
+    <message id="L'image ne contient aucune donnée">
+        <source></source>
+        <translation>The image contains no data</translation>
+    </message>
+    <message id="Le format {} s'arrête à l'adresse {:06X}h ; l'image va jusqu'à l'adresse {:06X}h">
+        <source></source>
+        <translation>The {} format ends at address {:06X}h; the image goes up to address {:06X}h</translation>
+    </message>
+    <message id="Fichier endommagé ou incorrect">
+        <source></source>
+        <translation>Damaged or invalid file</translation>
+    </message>
+    <message id="Impossible de lire le fichier %s. %s">
+        <source></source>
+        <translation>Cannot read the file %s. %s</translation>
+    </message>
+    <message id="Entête de fichier endommagée ou incorrecte">
+        <source></source>
+        <translation>Damaged or invalid file header</translation>
+    </message>
+    <message id="Fichier %s non trouvé">
+        <source></source>
+        <translation>File %s not found</translation>
+    </message>
+    <message id="Ce n'est pas un fichier.">
+        <source></source>
+        <translation>Not a file.</translation>
+    </message>
+    <message id="La valeur de {} ne peut contenir ni {} ni saut de ligne">
+        <source></source>
+        <translation>The value of {} cannot contain {} nor a line break</translation>
+    </message>
+    <message id="Ligne {} du programme : caractère de contrôle">
+        <source></source>
+        <translation>Program line {}: control character</translation>
+    </message>
+    <message id="Impossible de créer le fichier {}. {}">
+        <source></source>
+        <translation>Cannot create the file {}. {}</translation>
+    </message>
+    <message id="Ligne {} du programme : {}">
+        <source></source>
+        <translation>Program line {}: {}</translation>
+    </message>
+    <message id="enregistrement incorrect">
+        <source></source>
+        <translation>invalid record</translation>
+    </message>
+    <message id="enregistrement S{}, que le téléchargement n'envoie pas">
+        <source></source>
+        <translation>S{} record, which the upload does not send</translation>
+    </message>
+    <message id="adresse étendue, que le téléchargement ignore">
+        <source></source>
+        <translation>extended address, which the upload ignores</translation>
+    </message>
+    <message id="L'image dépasse l'espace d'adresses de 4 Go">
+        <source></source>
+        <translation>The image exceeds the 4 GB address space</translation>
+    </message>
+    <message id="L'adresse {:06X}h est donnée deux fois">
+        <source></source>
+        <translation>Address {:06X}h is given twice</translation>
+    </message>
+    <message id="un fichier ou un dossier n'est pas un port (un port série commence par /dev/, tout autre nom désigne une interface USB)">
+        <source></source>
+        <translation>a file or a folder is not a port (a serial port starts with /dev/, any other name designates a USB interface)</translation>
+    </message>
+    <message id="réglages de la ligne refusés">
+        <source></source>
+        <translation>line settings refused</translation>
+    </message>
+    <message id="Liaison déjà ouverte">
+        <source></source>
+        <translation>Link already open</translation>
+    </message>
+    <message id="Erreur d'ouverture du port">
+        <source></source>
+        <translation>Error opening the port</translation>
+    </message>
+    <message id="Handle de port invalide.">
+        <source></source>
+        <translation>Invalid port handle.</translation>
+    </message>
+    <message id="Impossible de créer le thread de lecture">
+        <source></source>
+        <translation>Cannot create the read thread</translation>
+    </message>
+    <message id="{} : {} : {}">
+        <source></source>
+        <translation>{}: {}: {}</translation>
+    </message>
+    <message id="Pieds">
+        <source></source>
+        <translation>Feet</translation>
+    </message>
+    <message id="Mètres">
+        <source></source>
+        <translation>Metres</translation>
+    </message>
+    <message id="Noeuds">
+        <source></source>
+        <translation>Knots</translation>
+    </message>
+    <message id="{} (Création de liste)">
+        <source></source>
+        <translation>{} (List creation)</translation>
+    </message>
+    <message id="Non réponse sous-canal en lecture">
+        <source></source>
+        <translation>No sub-channel answer on read</translation>
+    </message>
+    <message id="Non réponse sous-canal en écriture">
+        <source></source>
+        <translation>No sub-channel answer on write</translation>
+    </message>
+    <message id="Le port de communication choisi n'est pas compatible avec le protocole Zelbus">
+        <source></source>
+        <translation>The chosen communication port is not compatible with the Zelbus protocol</translation>
+    </message>
+    <message id="Obtention d'adresse afficheur impossible">
+        <source></source>
+        <translation>Cannot obtain a display address</translation>
+    </message>
+    <message id="La version de driver doit être supérieure ou égale à %s">
+        <source></source>
+        <translation>The driver version must be %s or later</translation>
+    </message>
+    <message id="Enumération des afficheurs programmables %2.2d%%">
+        <source></source>
+        <translation>Enumerating programmable displays %2.2d%%</translation>
+    </message>
+    <message id="Enumération des capteurs programmables %2.2d%%">
+        <source></source>
+        <translation>Enumerating programmable sensors %2.2d%%</translation>
+    </message>
+    <message id="Erreur dans l'énumération des ports">
+        <source></source>
+        <translation>Error while enumerating the ports</translation>
+    </message>
+    <message id="Echec de la trame ECR à l'adresse %4.4xh!">
+        <source></source>
+        <translation>ECR frame failed at address %4.4xh!</translation>
+    </message>
+    <message id="Echec à la mise en veille du réseau !">
+        <source></source>
+        <translation>Failed to put the network to sleep!</translation>
+    </message>
+    <message id="Echec au passage en mode téléchargement !">
+        <source></source>
+        <translation>Failed to enter upload mode!</translation>
+    </message>
+    <message id="Echec de la trame MSP !">
+        <source></source>
+        <translation>MSP frame failed!</translation>
+    </message>
+    <message id="Echec du test de qualité de liaison !">
+        <source></source>
+        <translation>Link quality test failed!</translation>
+    </message>
+    <message id="Echec de la trame UPT !">
+        <source></source>
+        <translation>UPT frame failed!</translation>
+    </message>
+    <message id="Echec de la trame UPP !">
+        <source></source>
+        <translation>UPP frame failed!</translation>
+    </message>
+    <message id="Echec de la trame RST !">
+        <source></source>
+        <translation>RST frame failed!</translation>
+    </message>
+    <message id="Erreur à la lecture du fichier : ">
+        <source></source>
+        <translation>Error reading the file: </translation>
+    </message>
+    <message id="Impossible d'effacer la flash de l'OKA">
+        <source></source>
+        <translation>Cannot erase the OKA flash</translation>
+    </message>
+    <message id="Echec d'écriture à l'adresse : ">
+        <source></source>
+        <translation>Write failed at address: </translation>
+    </message>
+    <message id="Impossible de basculer l'Interface USB en mode esclave">
+        <source></source>
+        <translation>Cannot switch the USB Interface to slave mode</translation>
+    </message>
+    <message id="Impossible de communiquer avec l'interface Zelbus USB">
+        <source></source>
+        <translation>Cannot communicate with the Zelbus USB interface</translation>
+    </message>
+    <message id="Le port de communication ne répond plus">
+        <source></source>
+        <translation>The communication port no longer responds</translation>
+    </message>
+    <message id="Impossible de basculer l'Interface USB en maitre">
+        <source></source>
+        <translation>Cannot switch the USB Interface to master mode</translation>
+    </message>
+    <message id="Fichier incompatible !">
+        <source></source>
+        <translation>Incompatible file!</translation>
+    </message>
+    <message id="Echec de la trame UPS !">
+        <source></source>
+        <translation>UPS frame failed!</translation>
+    </message>
+    <message id="ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !">
+        <source></source>
+        <translation>WARNING, the update at 9600 baud will take about 50 minutes!</translation>
+    </message>
+    <message id="Ce téléchargement nécessite une Interface USB V2.9 (ou ultérieure).">
+        <source></source>
+        <translation>This upload requires a USB Interface V2.9 (or later).</translation>
+    </message>
+    <message id="Le logiciel bootloader du produit est défectueux.">
+        <source></source>
+        <translation>The product&apos;s bootloader software is faulty.</translation>
+    </message>
+    <message id="Vitesse de téléchargement %d bauds non prise en charge (9600, 19200, 38400, 57600 ou 115200)">
+        <source></source>
+        <translation>Upload speed of %d baud not supported (9600, 19200, 38400, 57600 or 115200)</translation>
+    </message>
+    <message id="Temps de réveil de %d s hors limites (de 3 à 255 s)">
+        <source></source>
+        <translation>Wake-up time of %d s out of range (3 to 255 s)</translation>
+    </message>
+    <message id="Mise à jour impossible sur un snapshot rejoué">
+        <source></source>
+        <translation>Cannot update on a replayed snapshot</translation>
+    </message>
+    <message id="Le fichier %s n'est pas un micrologiciel de l'interface USB (identifiant %d au lieu de %d)">
+        <source></source>
+        <translation>The file %s is not a USB interface firmware (identifier %d instead of %d)</translation>
+    </message>
+    <message id="Mise à jour interrompue ; liaison revenue à 9600 bauds">
+        <source></source>
+        <translation>Update interrupted; link back at 9600 baud</translation>
+    </message>
+    <message id="Mise à jour interrompue avant d'avoir touché le bus">
+        <source></source>
+        <translation>Update interrupted before touching the bus</translation>
+    </message>
+    <message id=", instrument redémarré sur son programme d'avant">
+        <source></source>
+        <translation>, instrument restarted on its previous program</translation>
+    </message>
+    <message id=", instrument resté dans son chargeur de démarrage : relancez la mise à jour">
+        <source></source>
+        <translation>, instrument left in its boot loader: restart the update</translation>
+    </message>
+    <message id=", réseau réveillé">
+        <source></source>
+        <translation>, network woken up</translation>
+    </message>
+    <message id="Enumération des canaux %2.2d%%">
+        <source></source>
+        <translation>Enumerating channels %2.2d%%</translation>
+    </message>
+    <message id="Le maitre n'a pas été neutralisé">
+        <source></source>
+        <translation>The master was not silenced</translation>
+    </message>
+    <message id="Recherche d'instrument programmable à l'adresse 0">
+        <source></source>
+        <translation>Searching for a programmable instrument at address 0</translation>
+    </message>
+    <message id="Un maître est actif sur le bus : le PC ne peut pas énumérer le réseau sans le neutraliser">
+        <source></source>
+        <translation>A master is active on the bus: the PC cannot enumerate the network without silencing it</translation>
+    </message>
+    <message id="Numéro de sous-canal invalide">
+        <source></source>
+        <translation>Invalid sub-channel number</translation>
+    </message>
+    <message id="Code de sous-canal invalide">
+        <source></source>
+        <translation>Invalid sub-channel code</translation>
+    </message>
+    <message id="Valeur incorrecte du pointeur de %s">
+        <source></source>
+        <translation>Invalid pointer value for %s</translation>
+    </message>
+    <message id="Valeur incorrecte de %s (%d au lieu de %d)">
+        <source></source>
+        <translation>Invalid value of %s (%d instead of %d)</translation>
+    </message>
+    <message id="Valeur incorrecte du pointeur de source %4.4xh">
+        <source></source>
+        <translation>Invalid source pointer value %4.4xh</translation>
+    </message>
+    <message id="Valeur incorrecte du pointeur de destination %4.4xh">
+        <source></source>
+        <translation>Invalid destination pointer value %4.4xh</translation>
+    </message>
+    <message id="Copie incorrecte de %s">
+        <source></source>
+        <translation>Incorrect copy of %s</translation>
+    </message>
+    <message id="Canal répondeur déja utilisé">
+        <source></source>
+        <translation>Talker channel already in use</translation>
+    </message>
+    <message id="Unité interdite pour ce canal !">
+        <source></source>
+        <translation>Unit not allowed for this channel!</translation>
+    </message>
+    <message id="Bibliothèque D2XX « {} » non chargée : {}">
+        <source></source>
+        <translation>D2XX library &quot;{}&quot; not loaded: {}</translation>
+    </message>
+    <message id="Bibliothèque D2XX « {} » incomplète : {} absent">
+        <source></source>
+        <translation>D2XX library &quot;{}&quot; incomplete: {} missing</translation>
+    </message>
+    <message id="FT_SetEventNotification : la lecture ne peut démarrer">
+        <source></source>
+        <translation>FT_SetEventNotification: reading cannot start</translation>
+    </message>
+    <message id="Une erreur s'est produite lors de la communication : Débordement du buffer de lecture">
+        <source></source>
+        <translation>An error occurred during communication: read buffer overflow</translation>
+    </message>
+    <message id="Veuillez relancer l'application">
+        <source></source>
+        <translation>Please restart the application</translation>
+    </message>
+    <message id="Le fichier {} n'est pas une trace zelbus">
+        <source></source>
+        <translation>The file {} is not a zelbus trace</translation>
+    </message>
+    <message id="Fichier de trace endommagé : {}">
+        <source></source>
+        <translation>Damaged trace file: {}</translation>
+    </message>
+    <message id="Fichier de trace trop grand : {} (plus de {} Mo de texte, davantage qu'une heure d'enregistrement)">
+        <source></source>
+        <translation>Trace file too large: {} (more than {} MB of text, over an hour of recording)</translation>
+    </message>
+    <message id="Impossible de lire le fichier {}. {}">
+        <source></source>
+        <translation>Cannot read the file {}. {}</translation>
+    </message>
+    <message id="Impossible de créer une trace dans le dossier {}. {}">
+        <source></source>
+        <translation>Cannot create a trace in the folder {}. {}</translation>
+    </message>
+    <message id="Impossible d'écrire le fichier {}. {}">
+        <source></source>
+        <translation>Cannot write the file {}. {}</translation>
+    </message>
+    <message id="Date indisponible">
+        <source></source>
+        <translation>Date unavailable</translation>
+    </message>
+    <message id="{} jours {} heures {} minutes {}">
+        <source></source>
+        <translation>{} days {} hours {} minutes {}</translation>
+    </message>
+    <message id="Aucune demande de mise à jour {} de firmware">
+        <source></source>
+        <translation>No {} firmware update requested</translation>
+    </message>
+    <message id="{} % d'échec de mise à jour {} de firmware (sur {} téléchargement(s))">
+        <source></source>
+        <translation>{} % of {} firmware updates failed (out of {} upload(s))</translation>
+    </message>
+    <message id="T° : {}°C  NbCollision : {}  NbPerteEcho : {}">
+        <source></source>
+        <translation>T°: {}°C  Collisions: {}  Echo losses: {}</translation>
+    </message>
+    <message id="Identifiant n°{} Version {}.{}">
+        <source></source>
+        <translation>ID {} Version {}.{}</translation>
+    </message>
+    <message id="{} du {}">
+        <source></source>
+        <translation>{}, built {}</translation>
+    </message>
+    <message id="Date de fabrication: {}">
+        <source></source>
+        <translation>Manufacturing date: {}</translation>
+    </message>
+    <message id="de fonctionnement cumulé">
+        <source></source>
+        <translation>of total running time</translation>
+    </message>
+    <message id="Date de la dernière réinitialisation : {}">
+        <source></source>
+        <translation>Date of the last reset: {}</translation>
+    </message>
+    <message id="partielle">
+        <source></source>
+        <translation>partial</translation>
+    </message>
+    <message id="totale">
+        <source></source>
+        <translation>full</translation>
+    </message>
+    <message id="{} mise(s) sous tension depuis la dernière réinitialisation">
+        <source></source>
+        <translation>{} power-up(s) since the last reset</translation>
+    </message>
+    <message id="de fonctionnement depuis la dernière réinitialisation">
+        <source></source>
+        <translation>of running time since the last reset</translation>
+    </message>
+    <message id="Lecture en cours...  ({})">
+        <source></source>
+        <translation>Reading...  ({})</translation>
+    </message>
+    <message id="Ecriture en cours...  ({})">
+        <source></source>
+        <translation>Writing...  ({})</translation>
+    </message>
+    <message id="Lecture de la zone %s d'adresse %4.4x...">
+        <source></source>
+        <translation>Reading zone %s at address %4.4x...</translation>
+    </message>
+    <message id="Initialisation de la zone %s d'adresse %4.4x...">
+        <source></source>
+        <translation>Resetting zone %s at address %4.4x...</translation>
+    </message>
+    <message id="Vous devez saisir un SSID compris entre 4 et 31 caractères.">
+        <source></source>
+        <translation>You must enter an SSID of 4 to 31 characters.</translation>
+    </message>
+    <message id="Vous devez saisir une clé comprise entre 8 et 63 caractères.">
+        <source></source>
+        <translation>You must enter a key of 8 to 63 characters.</translation>
+    </message>
+    <message id="AVERTISSEMENT : le formatage supprimera toutes les données sur la SD-CARD.">
+        <source></source>
+        <translation>WARNING: formatting will delete all the data on the SD card.</translation>
+    </message>
+    <message id="Sélectionnez OK pour formater la SD-CARD ou ANNULER pour abandonner.">
+        <source></source>
+        <translation>Select OK to format the SD card or CANCEL to abort.</translation>
+    </message>
+    <message id="AVERTISSEMENT : L'initialisation NMEA supprimera la configuration actuelle de votre périphérique NMEA.">
+        <source></source>
+        <translation>WARNING: the NMEA initialisation will delete the current configuration of your NMEA device.</translation>
+    </message>
+    <message id="Sélectionnez OK pour démarrer l'initialisation NMEA ou ANNULER pour abandonner.">
+        <source></source>
+        <translation>Select OK to start the NMEA initialisation or CANCEL to abort.</translation>
+    </message>
+    <message id="AVERTISSEMENT : Cette procédure va recharger la configuration par défaut dans le périphérique WiFi.">
+        <source></source>
+        <translation>WARNING: this procedure will reload the default configuration into the WiFi device.</translation>
+    </message>
+    <message id="Sélectionnez OK pour démarrer l'initialisation ou ANNULER pour abandonner.">
+        <source></source>
+        <translation>Select OK to start the initialisation or CANCEL to abort.</translation>
+    </message>
+    <message id="valeur « {} » : un nombre de {} à {} est attendu">
+        <source></source>
+        <translation>value &quot;{}&quot;: a number from {} to {} is expected</translation>
+    </message>
+    <message id="protocole « {} » inconnu : udp, tcp, secure, tcp-client, http, ou 0 à 31">
+        <source></source>
+        <translation>unknown protocol &quot;{}&quot;: udp, tcp, secure, tcp-client, http, or 0 to 31</translation>
+    </message>
+    <message id="valeur « {} » : {} attendu">
+        <source></source>
+        <translation>value &quot;{}&quot;: {} expected</translation>
+    </message>
+    <message id="valeur « {} » : on ou off attendu">
+        <source></source>
+        <translation>value &quot;{}&quot;: on or off expected</translation>
+    </message>
+    <message id="Erreur. Valeur %d non autorisée">
+        <source></source>
+        <translation>Error. Value %d not allowed</translation>
+    </message>
+    <message id="nœud {:03d} : l'instrument ID {}, version {}.{} n'est pas dans la base de données">
+        <source></source>
+        <translation>node {:03d}: instrument ID {}, version {}.{} is not in the database</translation>
+    </message>
+    <message id="nœud {:03d} : aucun instrument ne répond">
+        <source></source>
+        <translation>node {:03d}: no instrument answers</translation>
+    </message>
+    <message id="bateau : {} ({} bauds)">
+        <source></source>
+        <translation>boat: {} ({} baud)</translation>
+    </message>
+    <message id="PC maître du bus">
+        <source></source>
+        <translation>PC master of the bus</translation>
+    </message>
+    <message id="snapshot : {} (PC maître du bus)">
+        <source></source>
+        <translation>snapshot: {} (PC master of the bus)</translation>
+    </message>
+    <message id="snapshot : {} (PC esclave à l'adresse {:02X}h)">
+        <source></source>
+        <translation>snapshot: {} (PC slave at address {:02X}h)</translation>
+    </message>
+    <message id="attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque octet ; utilisez un port série natif ou l'interface USB Zelbus">
+        <source></source>
+        <translation>warning: {} is an FTDI USB adapter, which does not carry the ninth bit of each byte; use a native serial port or the Zelbus USB interface</translation>
     </message>
 </context>
 </TS>

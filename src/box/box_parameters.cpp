@@ -7,6 +7,7 @@
 
 #include "formula/conversion.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus::box {
 
@@ -205,12 +206,20 @@ TextReading ReadText(const std::function<std::int32_t(int n)>& word, int count) 
   return reading;
 }
 
+const char* SsidLengthWarning() {
+  return ZT("Vous devez saisir un SSID compris entre 4 et 31 caractères.");
+}
+
+const char* KeyLengthWarning() {
+  return ZT("Vous devez saisir une clé comprise entre 8 et 63 caractères.");
+}
+
 std::vector<WordWrite> TextWords(BoxText text, std::string_view text1252) {
   const std::size_t length = text1252.size();
   if (text == BoxText::kSsid && (length < 4 || length > 31))
-    throw BoxInputError(kSsidLengthWarning);
+    throw BoxInputError(SsidLengthWarning());
   if (text == BoxText::kWpaKey && (length < 8 || length > 63))
-    throw BoxInputError(kKeyLengthWarning);
+    throw BoxInputError(KeyLengthWarning());
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text1252[i]); };
   std::vector<WordWrite> words;
   for (std::size_t i = 1; i <= length / 2; ++i)
@@ -364,19 +373,26 @@ std::span<const InstanceSpy> InstanceSpies() {
   return kInstances;
 }
 
-std::optional<std::string_view> CommandConfirmation(BoxCommand command) {
+std::optional<std::string> CommandConfirmation(BoxCommand command) {
+  // The line break stays out of the texts, whose French is their key in the translation files.
+  const auto question = [](const char* warning, const char* choice) {
+    return fmt::format("{}\r\n{}", warning, choice);
+  };
   switch (command) {
     case BoxCommand::kFormatSdCard:
-      return "AVERTISSEMENT : le formatage supprimera toutes les données sur la SD-CARD.\r\n"
-             "Sélectionnez OK pour formater la SD-CARD ou ANNULER pour abandonner.";
+      return question(
+          ZT("AVERTISSEMENT : le formatage supprimera toutes les données sur la SD-CARD."),
+          ZT("Sélectionnez OK pour formater la SD-CARD ou ANNULER pour abandonner."));
     case BoxCommand::kInitNmea:
-      return "AVERTISSEMENT : L'initialisation NMEA supprimera la configuration actuelle de "
-             "votre périphérique NMEA.\r\n"
-             "Sélectionnez OK pour démarrer l'initialisation NMEA ou ANNULER pour abandonner.";
+      return question(ZT("AVERTISSEMENT : L'initialisation NMEA supprimera la configuration "
+                         "actuelle de votre périphérique NMEA."),
+                      ZT("Sélectionnez OK pour démarrer l'initialisation NMEA ou ANNULER pour "
+                         "abandonner."));
     case BoxCommand::kResetWiFi:
-      return "AVERTISSEMENT : Cette procédure va recharger la configuration par défaut dans le "
-             "périphérique WiFi.\r\n"
-             "Sélectionnez OK pour démarrer l'initialisation ou ANNULER pour abandonner.";
+      return question(ZT("AVERTISSEMENT : Cette procédure va recharger la configuration par "
+                         "défaut dans le périphérique WiFi."),
+                      ZT("Sélectionnez OK pour démarrer l'initialisation ou ANNULER pour "
+                         "abandonner."));
     case BoxCommand::kSwitchWiFi: break;
   }
   return std::nullopt;

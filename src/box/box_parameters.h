@@ -63,10 +63,8 @@ struct WordWrite {
   bool operator==(const WordWrite&) const = default;
 };
 std::vector<WordWrite> TextWords(BoxText text, std::string_view text1252);
-inline constexpr const char* kSsidLengthWarning =
-    "Vous devez saisir un SSID compris entre 4 et 31 caractères.";
-inline constexpr const char* kKeyLengthWarning =
-    "Vous devez saisir une clé comprise entre 8 et 63 caractères.";
+const char* SsidLengthWarning();
+const char* KeyLengthWarning();
 // The key edit takes at most this many characters (the check above would allow 63).
 inline constexpr std::size_t kWpaEditLimit = 32;
 
@@ -182,6 +180,6 @@ enum class BoxCommand : std::int32_t {
   kSwitchWiFi = 2700,
 };
 // The question asked before the command (CR LF between its lines); none for kSwitchWiFi.
-std::optional<std::string_view> CommandConfirmation(BoxCommand command);
+std::optional<std::string> CommandConfirmation(BoxCommand command);
 
 }  // namespace zelbus::box

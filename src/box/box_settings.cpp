@@ -9,6 +9,7 @@
 
 #include "box/box_page.h"
 #include "platform/text_1252.h"
+#include "platform/texts.h"
 
 namespace zelbus::box {
 
@@ -41,8 +42,8 @@ std::optional<std::int64_t> integer(std::string_view text) {
 std::int32_t number(std::string_view text, std::int64_t min, std::int64_t max) {
   const auto value = integer(text);
   if (!value || *value < min || *value > max)
-    throw BoxInputError(
-        fmt::format("valeur « {} » : un nombre de {} à {} est attendu", text, min, max));
+    throw BoxInputError(fmt::format(
+        fmt::runtime(ZT("valeur « {} » : un nombre de {} à {} est attendu")), text, min, max));
   return static_cast<std::int32_t>(*value);
 }
 
@@ -136,7 +137,9 @@ SettingChange protocolPlan(NamedSpies& spies, std::string_view value) {
                                       [&](const char* k) { return sameText(k, key); });
       if (found == std::end(kProtocolKeys))
         throw BoxInputError(fmt::format(
-            "protocole « {} » inconnu : udp, tcp, secure, tcp-client, http, ou 0 à 31", key));
+            fmt::runtime(
+                ZT("protocole « {} » inconnu : udp, tcp, secure, tcp-client, http, ou 0 à 31")),
+            key));
       flags[found - std::begin(kProtocolKeys)] = true;
     }
   }
@@ -169,7 +172,8 @@ SettingChange choicePlan(NamedSpies& spies, std::string_view value) {
   const Choice& choice = Spy.choice();
   const std::optional<int> item = ChoiceItemOf(choice, value);
   if (!item)
-    throw BoxInputError(fmt::format("valeur « {} » : {} attendu", value, itemsText(choice)));
+    throw BoxInputError(
+        fmt::format(fmt::runtime(ZT("valeur « {} » : {} attendu")), value, itemsText(choice)));
   const std::int32_t written = choice.value(*item);
   return {choiceCurrent<Spy>(spies), ChoiceText(choice, written), {{Spy.spy, written}}, {}};
 }
@@ -190,7 +194,7 @@ SettingChange powerPlan(NamedSpies& spies, std::string_view value) {
   else if (sameText(wanted, "off") || wanted == "0")
     on = false;
   else
-    throw BoxInputError(fmt::format("valeur « {} » : on ou off attendu", value));
+    throw BoxInputError(fmt::format(fmt::runtime(ZT("valeur « {} » : on ou off attendu")), value));
   SettingChange change{powerCurrent(spies), on ? "on" : "off", {}, {}};
   if (change.oldText != change.newText)
     change.writes.emplace_back(kInitKeySpy, static_cast<std::int32_t>(BoxCommand::kSwitchWiFi));

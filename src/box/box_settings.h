@@ -22,7 +22,7 @@ struct SettingChange {
   std::string newText;
   // (spy name, value), written in this order with WriteNamedSpy.
   std::vector<std::pair<std::string, std::int32_t>> writes;
-  std::optional<std::string_view> confirmation;
+  std::optional<std::string> confirmation;
 };
 
 struct BoxSetting {

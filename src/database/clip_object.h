@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/value_stream.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -32,8 +33,7 @@ class Clipboard {
 
 class ClipboardError : public std::runtime_error {
  public:
-  static constexpr const char* kCannotOpen = "Impossible d'ouvrir le Presse-papiers";
-  ClipboardError() : std::runtime_error(kCannotOpen) {}
+  ClipboardError() : std::runtime_error(ZT("Impossible d'ouvrir le Presse-papiers")) {}
 };
 
 // A record that can be copied and pasted: its clipboard data is the value stream of WriteData,

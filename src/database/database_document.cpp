@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -38,7 +39,7 @@ std::optional<std::string> DatabaseDocument::Open(const std::string& path,
   database_ = std::move(loaded);
   fileName_ = path;
   readOnly_ = lockedAlready;
-  if (readOnly_) return std::string(kLockedWarning);
+  if (readOnly_) return ZT("Base de donnée verrouillée ou protégée, ouverture en lecture seule.");
   lock();
   return std::nullopt;
 }

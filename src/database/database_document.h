@@ -12,9 +12,6 @@ namespace zelbus {
 // is already marked opens in read-only mode and keeps its mark.
 class DatabaseDocument {
  public:
-  static constexpr const char* kLockedWarning =
-      "Base de donnée verrouillée ou protégée, ouverture en lecture seule.";
-
   DatabaseDocument() = default;
   // Releases the lock, as closing does.
   ~DatabaseDocument();

@@ -13,6 +13,7 @@
 
 #include "bus/bus_word.h"
 #include "platform/text_1252.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -127,7 +128,7 @@ constexpr std::size_t kLongestHint = 2048;
 class FieldReader {
  public:
   FieldReader(const Json& object, std::string where) : object_(object), where_(std::move(where)) {
-    if (!object_.is_object()) fail(where_, "objet attendu");
+    if (!object_.is_object()) fail(where_, ZT("objet attendu"));
     for (const auto& item : object_.items()) known_.push_back(item.key());
   }
 
@@ -135,7 +136,7 @@ class FieldReader {
   void finish() const {
     for (const std::string& key : known_)
       if (std::find(asked_.begin(), asked_.end(), key) == asked_.end())
-        fail(at(key), "champ inconnu");
+        fail(at(key), ZT("champ inconnu"));
   }
 
   template <typename Integer>
@@ -149,7 +150,7 @@ class FieldReader {
   // A field without which the record would silently mean another thing.
   template <typename Integer>
   void requiredInteger(const char* key, Integer& field, std::int64_t low, std::int64_t high) {
-    if (!object_.contains(key)) fail(at(key), "champ manquant");
+    if (!object_.contains(key)) fail(at(key), ZT("champ manquant"));
     integer(key, field, low, high);
   }
 
@@ -160,13 +161,13 @@ class FieldReader {
     const std::int64_t number = integerIn(*value, at(key), std::numeric_limits<std::int32_t>::min(),
                                           std::numeric_limits<std::int32_t>::max());
     if (std::find(allowed.begin(), allowed.end(), number) == allowed.end())
-      fail(at(key), fmt::format("valeur autre que {}", fmt::join(allowed, ", ")));
+      fail(at(key), fmt::format(fmt::runtime(ZT("valeur autre que {}")), fmt::join(allowed, ", ")));
     field = static_cast<std::int32_t>(number);
   }
 
   void boolean(const char* key, bool& field) {
     if (const Json* value = find(key)) {
-      if (!value->is_boolean()) fail(at(key), "booléen attendu");
+      if (!value->is_boolean()) fail(at(key), ZT("booléen attendu"));
       field = value->get<bool>();
     }
   }
@@ -180,7 +181,7 @@ class FieldReader {
              std::size_t longest = std::numeric_limits<std::size_t>::max()) {
     const Json* value = find(key);
     if (!value) return;
-    if (!value->is_array()) fail(at(key), "liste attendue");
+    if (!value->is_array()) fail(at(key), ZT("liste attendue"));
     field.clear();
     for (std::size_t i = 0; i < value->size(); ++i) {
       FieldReader entry((*value)[i], fmt::format("{}[{}]", at(key), i));
@@ -188,7 +189,7 @@ class FieldReader {
       entry.text("Text", name.Text);
       if (name.Text.size() > longest)
         fail(fmt::format("{}[{}].Text", at(key), i),
-             fmt::format("texte de plus de {} caractères", longest));
+             fmt::format(fmt::runtime(ZT("texte de plus de {} caractères")), longest));
       entry.integer("Language", name.Language);
       entry.finish();
       field.push_back(std::move(name));
@@ -198,13 +199,13 @@ class FieldReader {
   void picture(const char* key, std::vector<std::uint8_t>& field) {
     const Json* value = find(key);
     if (!value) return;
-    if (!value->is_string()) fail(at(key), "texte base64 attendu");
+    if (!value->is_string()) fail(at(key), ZT("texte base64 attendu"));
     const std::string& encoded = value->get_ref<const std::string&>();
     std::vector<std::uint8_t> bytes(encoded.size() / 4 * 3 + 3);
     std::size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), encoded.data(), encoded.size(), " \r\n",
                           &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-      fail(at(key), "base64 incorrect");
+      fail(at(key), ZT("base64 incorrect"));
     bytes.resize(length);
     field = std::move(bytes);
   }
@@ -214,22 +215,24 @@ class FieldReader {
   void array(const char* key, Read read) {
     const Json* value = find(key);
     if (!value) return;
-    if (!value->is_array()) fail(at(key), "liste attendue");
+    if (!value->is_array()) fail(at(key), ZT("liste attendue"));
     for (std::size_t i = 0; i < value->size(); ++i)
       read((*value)[i], fmt::format("{}[{}]", at(key), i));
   }
 
   [[noreturn]] static void fail(const std::string& where, std::string_view what) {
-    throw DatabaseError(fmt::format("{} : {}", where.empty() ? "base" : where, what));
+    throw DatabaseError(
+        fmt::format(fmt::runtime(ZT("{} : {}")), where.empty() ? ZT("base") : where, what));
   }
 
   static std::int64_t integerIn(const Json& value, const std::string& where, std::int64_t low,
                                 std::int64_t high) {
-    if (!value.is_number_integer()) fail(where, "entier attendu");
+    if (!value.is_number_integer()) fail(where, ZT("entier attendu"));
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))
-      fail(where, fmt::format("valeur hors de {}..{}", low, high));
+      fail(where, fmt::format(fmt::runtime(ZT("valeur hors de {}..{}")), low, high));
     const std::int64_t number = value.get<std::int64_t>();
-    if (number < low || number > high) fail(where, fmt::format("valeur hors de {}..{}", low, high));
+    if (number < low || number > high)
+      fail(where, fmt::format(fmt::runtime(ZT("valeur hors de {}..{}")), low, high));
     return number;
   }
 
@@ -239,15 +242,15 @@ class FieldReader {
       utf8 = value.get<std::string>();
     } else if (value.is_array()) {
       for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_string()) fail(fmt::format("{}[{}]", where, i), "texte attendu");
+        if (!value[i].is_string()) fail(fmt::format("{}[{}]", where, i), ZT("texte attendu"));
         if (i > 0) utf8 += kLineBreak;
         utf8 += value[i].get_ref<const std::string&>();
       }
     } else {
-      fail(where, "texte ou liste de lignes attendu");
+      fail(where, ZT("texte ou liste de lignes attendu"));
     }
     std::string text = text1252::fromUtf8(utf8);
-    if (text1252::toUtf8(text) != utf8) fail(where, "caractère absent du jeu Windows-1252");
+    if (text1252::toUtf8(text) != utf8) fail(where, ZT("caractère absent du jeu Windows-1252"));
     return text;
   }
 
@@ -279,7 +282,7 @@ class DuplicateKeyCheck {
       case Json::parse_event_t::key: {
         Level& level = levels_.back();
         level.key = parsed.get<std::string>();
-        if (!level.keys.insert(level.key).second) FieldReader::fail(path(), "champ en double");
+        if (!level.keys.insert(level.key).second) FieldReader::fail(path(), ZT("champ en double"));
         break;
       }
       case Json::parse_event_t::object_end:
@@ -351,15 +354,16 @@ void readInstrument(const Json& value, const std::string& where, TDBInstrument& 
   fields.boolean("HasNMEAInput", instrument.HasNMEAInput);
   fields.array("ChannelList", [&](const Json& item, const std::string& place) {
     // A data channel, or the same plus 256 in the grayed state.
-    if (!item.is_number_integer()) FieldReader::fail(place, "entier attendu");
+    if (!item.is_number_integer()) FieldReader::fail(place, ZT("entier attendu"));
     // Beyond the signed range it reads negative, and is refused as such.
     const std::int64_t entry = item.get<std::int64_t>();
     if (entry < 0 || entry / TDBInstrument::kGrayedChannel > 1 ||
         !address::isChannel(static_cast<int>(entry % TDBInstrument::kGrayedChannel)))
-      FieldReader::fail(place, fmt::format("canal hors de {}..{} (grisé : {}..{})",
-                                           address::kFirstChannel, address::kLastChannel,
-                                           address::kFirstChannel + TDBInstrument::kGrayedChannel,
-                                           address::kLastChannel + TDBInstrument::kGrayedChannel));
+      FieldReader::fail(place,
+                        fmt::format(fmt::runtime(ZT("canal hors de {}..{} (grisé : {}..{})")),
+                                    address::kFirstChannel, address::kLastChannel,
+                                    address::kFirstChannel + TDBInstrument::kGrayedChannel,
+                                    address::kLastChannel + TDBInstrument::kGrayedChannel));
     instrument.ChannelList.push_back(static_cast<std::int32_t>(entry));
   });
   fields.array("Spies", [&](const Json& item, const std::string& place) {
@@ -426,15 +430,15 @@ TZelbusDB DatabaseFromJson(std::string_view json) {
     DuplicateKeyCheck duplicates;
     document = Json::parse(json, std::ref(duplicates));
   } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
-    throw DatabaseError(fmt::format("JSON incorrect : {}", e.what()));
+    throw DatabaseError(fmt::format(fmt::runtime(ZT("JSON incorrect : {}")), e.what()));
   }
   TZelbusDB database;
   FieldReader fields(document, "");
   std::int32_t version = TZelbusDB::kStreamVersion;
   fields.integer("StreamVersion", version);
   if (version != TZelbusDB::kStreamVersion)
-    FieldReader::fail("StreamVersion",
-                      fmt::format("version {} attendue", TZelbusDB::kStreamVersion));
+    FieldReader::fail("StreamVersion", fmt::format(fmt::runtime(ZT("version {} attendue")),
+                                                   TZelbusDB::kStreamVersion));
   fields.text("History", database.History);
   fields.array("Kinds", [&](const Json& item, const std::string& place) {
     database.Kinds.push_back(std::make_unique<TDBInstrumentKind>());

@@ -115,7 +115,7 @@ void TDBSpy::ReadData(ValueReader& reader) {
   Address = reader.readInteger();
   Length = reader.readInteger();
   // A zone is one 16-bit word or two; a longer one would have the bus read for minutes.
-  if (Length != 1 && Length != 2) throw StreamError(StreamError::kBadValue);
+  if (Length != 1 && Length != 2) throw StreamError(StreamError::badValue());
   ReadNameList(reader, Names);
   if (storedVersion > 0)
     ReadNameList(reader, Hints);

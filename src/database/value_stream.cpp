@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/text_1252.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -18,6 +19,12 @@ void ValueWriter::put(const void* data, std::size_t size) {
 }
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 template <typename T>
 void littleEndian(std::vector<std::uint8_t>& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -76,12 +83,20 @@ void ValueWriter::writeRaw(std::span<const std::uint8_t> block) {
 
 // --- reading ---
 
-StreamError::StreamError(const StreamError& error, const std::string& path, std::size_t offset)
-    : std::runtime_error(fmt::format("{} (fichier \"{}\", octet {})", error.what(), path, offset)) {
+const char* StreamError::badValue() {
+  return ZT("Valeur de propriété incorrecte");
 }
 
+const char* StreamError::readError() {
+  return ZT("Erreur de lecture du flux");
+}
+
+StreamError::StreamError(const StreamError& error, const std::string& path, std::size_t offset)
+    : std::runtime_error(fmt::format(fmt::runtime(ZT("{} (fichier {}, octet {})")), error.what(),
+                                     quoted(path), offset)) {}
+
 void ValueReader::fill(std::size_t count) {
-  if (count > available()) throw StreamError(StreamError::kReadError);
+  if (count > available()) throw StreamError(StreamError::readError());
   const std::size_t kept = bytes_.size() - position_;
   const std::size_t size = std::max(count, std::min(kWindowSize, available()));
   if (window_.size() < size) {
@@ -104,7 +119,7 @@ void ValueReader::fill(std::size_t count) {
   }
   bytes_ = std::span(window_.data(), filled);
   position_ = 0;
-  if (filled < count) throw StreamError(StreamError::kReadError);
+  if (filled < count) throw StreamError(StreamError::readError());
 }
 
 std::span<const std::uint8_t> ValueReader::take(std::size_t count) {
@@ -134,7 +149,7 @@ std::int32_t ValueReader::readInteger() {
     case value_tag::kInt8: return readLittleEndian<std::int8_t>();
     case value_tag::kInt16: return readLittleEndian<std::int16_t>();
     case value_tag::kInt32: return readLittleEndian<std::int32_t>();
-    default: throw StreamError(StreamError::kBadValue);
+    default: throw StreamError(StreamError::badValue());
   }
 }
 
@@ -151,7 +166,7 @@ std::string ValueReader::readString() {
     }
     case value_tag::kWideString: {
       const std::uint32_t count = readLittleEndian<std::uint32_t>();
-      if (count > available() / 2) throw StreamError(StreamError::kReadError);
+      if (count > available() / 2) throw StreamError(StreamError::readError());
       std::u16string units(count, u'\0');
       for (auto& unit : units) unit = readLittleEndian<std::uint16_t>();
       return text1252::fromUtf16(units);
@@ -161,7 +176,7 @@ std::string ValueReader::readString() {
       return text1252::fromUtf8(
           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    default: throw StreamError(StreamError::kBadValue);
+    default: throw StreamError(StreamError::badValue());
   }
 }
 
@@ -172,12 +187,12 @@ bool ValueReader::readBoolean() {
 
 void ValueReader::readListBegin() {
   valueStart_ = consumed_;
-  if (readTag() != value_tag::kStartOfList) throw StreamError(StreamError::kBadValue);
+  if (readTag() != value_tag::kStartOfList) throw StreamError(StreamError::badValue());
 }
 
 void ValueReader::readListEnd() {
   valueStart_ = consumed_;
-  if (readTag() != value_tag::kEndOfList) throw StreamError(StreamError::kBadValue);
+  if (readTag() != value_tag::kEndOfList) throw StreamError(StreamError::badValue());
 }
 
 bool ValueReader::endOfList() {
@@ -188,7 +203,7 @@ bool ValueReader::endOfList() {
 std::vector<std::uint8_t> ValueReader::readRaw() {
   valueStart_ = consumed_;
   const std::int32_t count = readInteger();
-  if (count < 0) throw StreamError(StreamError::kBadValue);
+  if (count < 0) throw StreamError(StreamError::badValue());
   const auto bytes = take(static_cast<std::size_t>(count));
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

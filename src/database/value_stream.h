@@ -29,8 +29,9 @@ inline constexpr std::uint8_t kUtf8String = 20;
 // A value stream that cannot be read, with the system's text.
 class StreamError : public std::runtime_error {
  public:
-  static constexpr const char* kBadValue = "Valeur de propriété incorrecte";
-  static constexpr const char* kReadError = "Erreur de lecture du flux";
+  // The texts of a value that cannot be right, and of a stream that ends too soon.
+  static const char* badValue();
+  static const char* readError();
   using std::runtime_error::runtime_error;
 
   // The same error in a file: its text, then the file and the byte where the faulty value starts.

@@ -10,10 +10,17 @@
 
 #include "platform/atomic_file.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 // An open file, closed on every way out.
 class ReadFile {
  public:
@@ -40,14 +47,20 @@ class ReadFile {
 
  private:
   [[noreturn]] void fail(int error) const {
-    throw DatabaseError(
-        formatText(DatabaseError::kCannotOpen, {path_, std::string(std::strerror(error))}));
+    throw DatabaseError(formatText(ZT("Impossible d'ouvrir le fichier %s. %s"),
+                                   {quoted(path_), std::string(std::strerror(error))}));
   }
 
   std::string path_;
   int fd_ = -1;
 };
 }  // namespace
+
+const char* DatabaseError::oldVersionQuestion() {
+  return ZT(
+      "La base de données est d'une version ancienne, elle sera convertie par l'application, "
+      "voulez-vous continuer ?");
+}
 
 void TZelbusDB::LoadFromFile(const std::string& path, const ConfirmFunction& confirm) {
   const ReadFile file(path);
@@ -62,9 +75,11 @@ void TZelbusDB::LoadFromFile(const std::string& path, const ConfirmFunction& con
 
 void TZelbusDB::LoadFromStream(ValueReader& reader, const ConfirmFunction& confirm) {
   const std::int32_t version = reader.readInteger();
-  if (version > kStreamVersion) throw DatabaseError(DatabaseError::kTooRecent);
-  if (version < kStreamVersion && !(confirm && confirm(DatabaseError::kOldVersionQuestion)))
-    throw DatabaseError(DatabaseError::kCancelled);
+  if (version > kStreamVersion)
+    throw DatabaseError(
+        ZT("Base de données de version trop récente, veuillez-mettre à jour l'application !"));
+  if (version < kStreamVersion && !(confirm && confirm(DatabaseError::oldVersionQuestion())))
+    throw DatabaseError(ZT("Opération annulée par l'utilisateur !"));
   // Read aside, so that a damaged file leaves this database whole.
   TZelbusDB loaded;
   ReadRecordList(reader, loaded.Instruments);
@@ -76,7 +91,8 @@ void TZelbusDB::LoadFromStream(ValueReader& reader, const ConfirmFunction& confi
 
 void TZelbusDB::SaveToFile(const std::string& path) const {
   const auto fail = [&](const std::error_code& error) {
-    throw DatabaseError(formatText(DatabaseError::kCannotCreate, {path, error.message()}));
+    throw DatabaseError(
+        formatText(ZT("Impossible de créer le fichier %s. %s"), {quoted(path), error.message()}));
   };
   if (IsReadOnlyFile(path)) fail(std::make_error_code(std::errc::permission_denied));
   try {

@@ -17,14 +17,8 @@ namespace zelbus {
 // A database that cannot be opened, read or saved, with the system's text.
 class DatabaseError : public std::runtime_error {
  public:
-  static constexpr const char* kTooRecent =
-      "Base de données de version trop récente, veuillez-mettre à jour l'application !";
-  static constexpr const char* kOldVersionQuestion =
-      "La base de données est d'une version ancienne, elle sera convertie par l'application, "
-      "voulez-vous continuer ?";
-  static constexpr const char* kCancelled = "Opération annulée par l'utilisateur !";
-  static constexpr const char* kCannotOpen = "Impossible d'ouvrir le fichier \"%s\". %s";
-  static constexpr const char* kCannotCreate = "Impossible de créer le fichier \"%s\". %s";
+  // The question put before an older database is converted.
+  static const char* oldVersionQuestion();
   using std::runtime_error::runtime_error;
 };
 

@@ -11,6 +11,7 @@
 #include "formula/mask_match.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -59,7 +60,7 @@ bool IsSpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms) {
 
 std::string SpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms, std::int32_t language) {
   const DateWords d = dateWords(ym, hd, ms);
-  if (!valid(d)) return kDateUnavailable;
+  if (!valid(d)) return ZT("Date indisponible");
   const bool english = language == language::kEnglish;
   // Monday 1 to Sunday 7.
   const int weekday = formula::StampWeekday(formula::MakeStamp(d.year, d.month, d.day, 0)) % 7;
@@ -73,18 +74,19 @@ std::string SpyDate(std::int32_t ym, std::int32_t hd, std::int32_t ms, std::int3
 std::optional<std::string> RunningTimeText(std::int32_t units, std::string_view what) {
   const std::int64_t minutes = std::int64_t{units} * 20;
   if (minutes < 0) return std::nullopt;
-  return fmt::format("{} jours {} heures {} minutes {}", minutes / 1440, (minutes / 60) % 24,
-                     minutes % 60, what);
+  return fmt::format(fmt::runtime(ZT("{} jours {} heures {} minutes {}")), minutes / 1440,
+                     (minutes / 60) % 24, minutes % 60, what);
 }
 
 std::optional<std::string> UpdateStatisticsText(std::int32_t requested, std::int32_t succeeded,
                                                 std::string_view kind, char decimalSeparator) {
-  if (requested == 0) return fmt::format("Aucune demande de mise à jour {} de firmware", kind);
+  if (requested == 0)
+    return fmt::format(fmt::runtime(ZT("Aucune demande de mise à jour {} de firmware")), kind);
   if (requested >= 1 && succeeded >= 0) {
     const double failures = 100.0 - static_cast<double>(succeeded) / requested * 100.0;
-    return fmt::format("{} % d'échec de mise à jour {} de firmware (sur {} téléchargement(s))",
-                       fixed(failures, 0, 2, decimalSeparator), kind,
-                       static_cast<std::uint32_t>(requested));
+    return fmt::format(
+        fmt::runtime(ZT("{} % d'échec de mise à jour {} de firmware (sur {} téléchargement(s))")),
+        fixed(failures, 0, 2, decimalSeparator), kind, static_cast<std::uint32_t>(requested));
   }
   return std::nullopt;
 }
@@ -104,8 +106,8 @@ std::string BusValuesText(const std::function<std::uint16_t(int index)>& read,
         temperature == bus_value::kNotAvailable
             ? std::string("---")
             : fixed(temperature * 0.5555 / 10 - 17.7777, 2, 1, decimalSeparator);
-    text += fmt::format("T° : {}°C  NbCollision : {}  NbPerteEcho : {}", degrees, collisions,
-                        echoLosses);
+    text += fmt::format(fmt::runtime(ZT("T° : {}°C  NbCollision : {}  NbPerteEcho : {}")), degrees,
+                        collisions, echoLosses);
   } catch (const std::exception&) {
     // What was read stays.
   }
@@ -192,32 +194,39 @@ InformationPage FillInformationPage(const TDBInstrument& instrument,
   };
 
   // First stack: identification, manufacturing date, total running time.
-  const std::string identification = fmt::format("Identifiant n°{} Version {}.{}", instrument.ID,
-                                                 instrument.Version / 10, instrument.Version % 10);
+  const std::string identification =
+      fmt::format(fmt::runtime(ZT("Identifiant n°{} Version {}.{}")), instrument.ID,
+                  instrument.Version / 10, instrument.Version % 10);
   const auto built =
       date(info_spy::kCompileYearMonth, info_spy::kCompileHourDay, info_spy::kCompileMinSec);
-  page.Push(0, built ? identification + " du " + *built : identification);
+  page.Push(0, built ? fmt::format(fmt::runtime(ZT("{} du {}")), identification, *built)
+                     : identification);
   const auto made = date(info_spy::kMadeYearMonth, info_spy::kMadeHourDay, info_spy::kMadeMinSec);
-  if (made) page.Push(0, "Date de fabrication: " + *made);
-  push(0, RunningTimeText(spies.Read(info_spy::kTotalRunningTime), "de fonctionnement cumulé"));
+  if (made) page.Push(0, fmt::format(fmt::runtime(ZT("Date de fabrication: {}")), *made));
+  push(0, RunningTimeText(spies.Read(info_spy::kTotalRunningTime), ZT("de fonctionnement cumulé")));
 
   // Second stack: last reset, updates, power-ups, running time since the reset, bus values.
   const auto reset =
       date(info_spy::kResetYearMonth, info_spy::kResetHourDay, info_spy::kResetMinSec);
-  if (reset) page.Push(1, "Date de la dernière réinitialisation : " + *reset);
+  if (reset)
+    page.Push(1,
+              fmt::format(fmt::runtime(ZT("Date de la dernière réinitialisation : {}")), *reset));
   const std::int32_t partialRequests = spies.Read(info_spy::kPartialRequests);
   const std::int32_t partialSuccesses = spies.Read(info_spy::kPartialSuccesses);
-  push(1, UpdateStatisticsText(partialRequests, partialSuccesses, "partielle",
+  push(1, UpdateStatisticsText(partialRequests, partialSuccesses, ZT("partielle"),
                                sources.decimalSeparator));
   const std::int32_t totalRequests = spies.Read(info_spy::kTotalRequests);
   const std::int32_t totalSuccesses = spies.Read(info_spy::kTotalSuccesses);
-  push(1, UpdateStatisticsText(totalRequests, totalSuccesses, "totale", sources.decimalSeparator));
+  push(1,
+       UpdateStatisticsText(totalRequests, totalSuccesses, ZT("totale"), sources.decimalSeparator));
   const std::int32_t powerUps = spies.Read(info_spy::kPowerUps);
   if (powerUps >= 0)
-    page.Push(1,
-              fmt::format("{} mise(s) sous tension depuis la dernière réinitialisation", powerUps));
+    page.Push(
+        1,
+        fmt::format(fmt::runtime(ZT("{} mise(s) sous tension depuis la dernière réinitialisation")),
+                    powerUps));
   push(1, RunningTimeText(spies.Read(info_spy::kRunningTime),
-                          "de fonctionnement depuis la dernière réinitialisation"));
+                          ZT("de fonctionnement depuis la dernière réinitialisation")));
   if (sources.busValues) {
     std::string values = sources.busValues();
     if (!values.empty()) page.Push(1, std::move(values));

@@ -44,8 +44,6 @@ inline constexpr int kEchoLosses = 35;
 inline constexpr std::uint16_t kNotAvailable = 65535;
 }  // namespace bus_value
 
-inline constexpr const char* kDateUnavailable = "Date indisponible";
-
 // SpyDate: the date of three date words (year 2000 + high byte of ym, month its low byte; day
 // the low byte of hd, hour its high byte; minute the high byte of ms, second its low byte) as
 // "dddd d mmmm yyyy à h'h'nn" ("jeudi 9 novembre 2023 à 14h05"), or in English for 1033

@@ -1,17 +1,18 @@
 #include "diagnosis/named_spy.h"
 
-#include "platform/text_1252.h"
+#include <fmt/format.h>
+
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
+#include "platform/text_1252.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
 
-constexpr const char* kReading = "Lecture en cours...  (";
-constexpr const char* kWriting = "Ecriture en cours...  (";
-
-// Runs `access` on every spy of that name; the result of the last one.
+// Runs `access` on every spy of that name, `activity` showing the name; the result of the last
+// one.
 template <typename Access>
 std::int32_t eachNamed(std::string_view name, TDBInstrument* instrument, StatusBar* status,
                        const char* activity, Access access) {
@@ -20,7 +21,9 @@ std::int32_t eachNamed(std::string_view name, TDBInstrument* instrument, StatusB
   for (const auto& spy : instrument->Spies) {
     if (spy->GetName() != name) continue;
     const std::string previous = status ? status->Text(StatusBar::kActivity) : std::string();
-    if (status) status->SetText(StatusBar::kActivity, activity + text1252::toUtf8(name) + ")");
+    if (status)
+      status->SetText(StatusBar::kActivity,
+                      fmt::format(fmt::runtime(activity), text1252::toUtf8(name)));
     try {
       access(*spy);
       result = static_cast<std::int32_t>(spy->LastConversion().RawValue);
@@ -41,14 +44,14 @@ std::int32_t eachNamed(std::string_view name, TDBInstrument* instrument, StatusB
 std::int32_t ReadNamedSpy(std::string_view name, TDBInstrument* instrument,
                           ZoneMemoryOpener& opener, const ConversionContext& context,
                           StatusBar* status) {
-  return eachNamed(name, instrument, status, kReading,
+  return eachNamed(name, instrument, status, ZT("Lecture en cours...  ({})"),
                    [&](TDBSpy& spy) { ReadZone(opener, *instrument, spy, context); });
 }
 
 std::int32_t WriteNamedSpy(std::string_view name, TDBInstrument* instrument,
                            ZoneMemoryOpener& opener, std::int32_t value,
                            const ConversionContext& context, StatusBar* status) {
-  return eachNamed(name, instrument, status, kWriting, [&](TDBSpy& spy) {
+  return eachNamed(name, instrument, status, ZT("Ecriture en cours...  ({})"), [&](TDBSpy& spy) {
     const auto raw = static_cast<std::uint32_t>(value);
     {
       const std::unique_ptr<ZoneMemory> memory = opener.Open(*instrument);

@@ -3,17 +3,15 @@
 #include <fmt/format.h>
 
 #include "database/language.h"
-#include "platform/text_1252.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
+#include "platform/text_1252.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
-
-constexpr const char* kReadingZone = "Lecture de la zone %s d'adresse %4.4x...";
-constexpr const char* kResettingZone = "Initialisation de la zone %s d'adresse %4.4x...";
 
 std::string zoneText(const char* pattern, const TDBSpy& zone) {
   return formatText(pattern, {text1252::toUtf8(zone.GetName()),
@@ -62,11 +60,11 @@ void setStatus(StatusBar* status, int panel, const std::string& text) {
 }  // namespace
 
 std::string ReadingZoneText(const TDBSpy& zone) {
-  return zoneText(kReadingZone, zone);
+  return zoneText(ZT("Lecture de la zone %s d'adresse %4.4x..."), zone);
 }
 
 std::string ResettingZoneText(const TDBSpy& zone) {
-  return zoneText(kResettingZone, zone);
+  return zoneText(ZT("Initialisation de la zone %s d'adresse %4.4x..."), zone);
 }
 
 std::string ZoneRow::Name() const {

@@ -13,13 +13,13 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/texts.h"
+
 namespace zelbus {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kNotATty = "ce n'est pas un port série";
 
 constexpr std::array<std::string_view, 3> kSerialPrefixes{"ttyS", "ttyUSB", "ttyACM"};
 
@@ -92,7 +92,7 @@ int TermiosPort::openBusLine(const std::string& path) {
     close(fd);
     throw PortError(reason, cause);
   };
-  if (!isatty(fd)) fail(PortError::Reason::kNotATty, kNotATty);
+  if (!isatty(fd)) fail(PortError::Reason::kNotATty, ZT("ce n'est pas un port série"));
   termios line{};
   // Exclusive use: another program holding the line gets no share of its bytes.
   if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &line) != 0)

@@ -5,8 +5,13 @@
 
 #include "emulation/zelbus_emulator.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
+
+const char* TChannelEmulator::valueNotAllowed() {
+  return ZT("Erreur. Valeur %d non autorisée");
+}
 
 TChannelEmulator::TChannelEmulator(int channel) {
   setChannel(channel);
@@ -18,7 +23,7 @@ TChannelEmulator::~TChannelEmulator() {
 
 void TChannelEmulator::setChannel(int channel) {
   if (channel < 0 || channel > address::kLastChannel)
-    throw std::out_of_range(formatText(kErrValue, {std::int64_t{channel}}));
+    throw std::out_of_range(formatText(valueNotAllowed(), {std::int64_t{channel}}));
   channel_ = channel;
   if (emulator_) emulator_->channelRenumbered(this);
 }

@@ -21,7 +21,8 @@ class TChannelEmulator {
   static constexpr int kDefaultChannel = 21;
   // Data word then the 40 sub-channel words, each high byte first.
   static constexpr int kTalkerBlockSize = 2 + 2 * sub_channel::kCount;
-  static constexpr const char* kErrValue = "Erreur. Valeur %d non autorisée";
+  // The text of a channel number or sub-channel code out of range, with a %d for it.
+  static const char* valueNotAllowed();
 
   using Memory = std::vector<std::pair<std::string, std::uint16_t>>;
 
@@ -33,7 +34,7 @@ class TChannelEmulator {
   TChannelEmulator& operator=(const TChannelEmulator&) = delete;
 
   int Channel() const { return channel_; }
-  // 0..238; anything else raises kErrValue.
+  // 0..238; anything else raises valueNotAllowed().
   void setChannel(int channel);
 
   // The emulator it is registered with; setting registers it there unless the number is

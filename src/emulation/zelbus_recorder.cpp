@@ -11,12 +11,20 @@
 
 #include "platform/atomic_file.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
 std::runtime_error valueRefused(int value) {
-  return std::runtime_error(formatText(TChannelEmulator::kErrValue, {std::int64_t{value}}));
+  return std::runtime_error(formatText(TChannelEmulator::valueNotAllowed(), {std::int64_t{value}}));
 }
 }  // namespace
 
@@ -143,7 +151,7 @@ void TZelbusRecorder::ReadSnapshot(ValueReader& reader) {
   reader.readListBegin();
   while (!reader.endOfList()) {
     const int number = reader.readInteger();
-    if (number < 0 || number > address::kLastChannel) throw StreamError(StreamError::kBadValue);
+    if (number < 0 || number > address::kLastChannel) throw StreamError(StreamError::badValue());
     auto emulator = std::make_unique<TChannelEmulator>(number);
     emulator->Data = word();
     for (int index = 0; index < sub_channel::kCount; ++index) emulator->sub_[index] = word();
@@ -190,7 +198,8 @@ void TZelbusRecorder::WriteSnapshot(ValueWriter& writer) const {
 
 void TZelbusRecorder::LoadFromFile(const std::string& path) {
   const auto fail = [&](int error) {
-    throw std::runtime_error(formatText(kErrOpen, {path, std::string(std::strerror(error))}));
+    throw std::runtime_error(formatText(ZT("Impossible d'ouvrir le fichier %s. %s"),
+                                        {quoted(path), std::string(std::strerror(error))}));
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno);
@@ -225,7 +234,8 @@ void TZelbusRecorder::SaveToFile(const std::string& path) const {
     file.Write(writer.bytes());
     file.Commit();
   } catch (const std::system_error& e) {
-    throw std::runtime_error(formatText(kErrCreate, {path, e.code().message()}));
+    throw std::runtime_error(formatText(ZT("Impossible de créer le fichier %s. %s"),
+                                        {quoted(path), e.code().message()}));
   }
 }
 

@@ -16,13 +16,10 @@ namespace zelbus {
 // 23. The snapshot is saved as a ".tss" file, a value stream.
 class TZelbusRecorder final : public BusRecorder {
  public:
-  static constexpr const char* kErrOpen = "Impossible d'ouvrir le fichier \"%s\". %s";
-  static constexpr const char* kErrCreate = "Impossible de créer le fichier \"%s\". %s";
-
   // Channels keyed by their number in decimal, in the order they were first seen.
   using Snapshot = std::vector<std::pair<std::string, std::unique_ptr<TChannelEmulator>>>;
 
-  // An unknown sub-channel code or a channel above 238 raises TChannelEmulator::kErrValue.
+  // An unknown sub-channel code or a channel above 238 raises TChannelEmulator::valueNotAllowed().
   void ObserveWord(BusWord word) override;
   void setOwnAddress(int address) override { OwnAddress = address; }
 

@@ -11,12 +11,6 @@ namespace zelbus {
 // instrument's, with its own failure texts, loading into the caller's list.
 class TFileNav : public OzmReader {
  public:
-  static constexpr const char* kError = "erreur";
-  static constexpr const char* kCheckFailed =
-      "Erreur lors de la vérification du fichier. Le fichier est endommagé.";
-  static constexpr const char* kControlFailed =
-      "Erreur lors du contrôle du fichier. Le fichier est endommagé.";
-
   TFileNav();
 
   // Reads and checks the whole file: `program` := its unscrambled program lines, empty when a

@@ -7,6 +7,7 @@
 #include "firmware/firmware_error.h"
 #include "firmware/hex_digits.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -84,10 +85,12 @@ void TFileS2::LoadRecords(const std::vector<std::string>& lines, std::uint32_t l
     const auto data = recordData(line);
     // The checksum compares as text: lower-case digits count as wrong.
     if (!address || !data || checksum.empty() || !line.ends_with(checksum))
-      throw FirmwareError(formatText(kBadRecordChecksum, {static_cast<std::int64_t>(i)}));
+      throw FirmwareError(
+          formatText(ZT("Le CHK à la ligne %d est incorrect ! chargement du fichier stoppé"),
+                     {static_cast<std::int64_t>(i)}));
     const std::int64_t offset = static_cast<std::int64_t>(*address) - ZoneStart;
     if (offset < 0 || offset > static_cast<std::int64_t>(Image.size()))
-      throw FirmwareError(kOutsideZone);
+      throw FirmwareError(ZT("tentative d'écriture hors de la zone"));
     const auto at = static_cast<std::size_t>(offset);
     if (at + data->size() > Image.size()) Image.resize(at + data->size());
     std::ranges::copy(*data, Image.begin() + static_cast<std::ptrdiff_t>(at));
@@ -96,10 +99,11 @@ void TFileS2::LoadRecords(const std::vector<std::string>& lines, std::uint32_t l
 
 std::uint32_t TFileS2::ImageChecksum(int kind, std::uint32_t first, std::uint32_t end) const {
   if (first < ZoneStart)
-    throw FirmwareError(formatText(kNotAccessible, {fmt::format("{:06X}h", first)}));
+    throw FirmwareError(
+        formatText(ZT("L'adresse %s n'est pas accessible"), {fmt::format("{:06X}h", first)}));
   const bool crc32Kind = kind < 1 || kind > 4;
   if (crc32Kind && static_cast<std::int64_t>(end) - first > static_cast<std::int64_t>(Image.size()))
-    throw FirmwareError(kRangeTooLarge);
+    throw FirmwareError(ZT("La zone spécifiée depasse la taille accessible"));
   std::uint8_t last = 0;
   const auto byteAt = [&](std::uint64_t address) {
     const std::uint64_t offset = address - ZoneStart;

@@ -12,12 +12,6 @@ namespace zelbus {
 // instrument computes over its memory.
 class TFileS2 {
  public:
-  static constexpr const char* kBadRecordChecksum =
-      "Le CHK à la ligne %d est incorrect ! chargement du fichier stoppé";
-  static constexpr const char* kOutsideZone = "tentative d'écriture hors de la zone";
-  static constexpr const char* kNotAccessible = "L'adresse %s n'est pas accessible";
-  static constexpr const char* kRangeTooLarge = "La zone spécifiée depasse la taille accessible";
-
   // Image := ZoneEnd - ZoneStart bytes of 0xFF (none when the zone is empty).
   void AllocateImage();
   // Writes the data of the S2 lines into the image at their address - ZoneStart; other lines are

@@ -10,10 +10,17 @@
 #include "firmware/firmware_error.h"
 #include "firmware/hex_digits.h"
 #include "firmware/text_lines.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 
 constexpr std::size_t kRecordBytes = 16;
 
@@ -41,7 +48,7 @@ std::uint8_t sumOf(std::span<const std::uint8_t> bytes) {
 }
 
 [[noreturn]] void badLine(std::size_t index, std::string_view what) {
-  throw FirmwareError(fmt::format("Image, ligne {} : {}", index + 1, what));
+  throw FirmwareError(fmt::format(fmt::runtime(ZT("Image, ligne {} : {}")), index + 1, what));
 }
 
 ProgramImage readSRecords(const std::vector<std::string>& lines) {
@@ -50,7 +57,7 @@ ProgramImage readSRecords(const std::vector<std::string>& lines) {
     const std::string_view line = trimEnd(lines[i]);
     if (line.empty()) continue;
     const auto record = ReadSRecordLine(line);
-    if (!record) badLine(i, "enregistrement S incorrect");
+    if (!record) badLine(i, ZT("enregistrement S incorrect"));
     if (record->Type >= 1 && record->Type <= 3) image.Add(record->Address, record->Data);
   }
   return image;
@@ -63,20 +70,22 @@ ProgramImage readHexRecords(const std::vector<std::string>& lines) {
     const std::string_view line = trimEnd(lines[i]);
     if (line.empty()) continue;
     const auto record = ReadHexRecordLine(line);
-    if (!record) badLine(i, "enregistrement Intel HEX incorrect");
+    if (!record) badLine(i, ZT("enregistrement Intel HEX incorrect"));
     switch (record->Type) {
       case 0: image.Add(base + record->Address, record->Data); break;
       case 1: return image;
       case 2:
       case 4: {
-        if (record->Data.size() != 2) badLine(i, "adresse étendue incorrecte");
+        if (record->Data.size() != 2) badLine(i, ZT("adresse étendue incorrecte"));
         const std::uint32_t value = record->Data[0] << 8 | record->Data[1];
         base = record->Type == 2 ? value << 4 : value << 16;
         break;
       }
       case 3:
       case 5: break;
-      default: badLine(i, fmt::format("type d'enregistrement {:02X} inconnu", record->Type));
+      default:
+        badLine(
+            i, fmt::format(fmt::runtime(ZT("type d'enregistrement {:02X} inconnu")), record->Type));
     }
   }
   return image;
@@ -144,21 +153,21 @@ ProgramImage ReadImageText(std::string_view text) {
     break;
   }
   throw FirmwareError(
-      "Format d'image inconnu : fichier S-record ou Intel HEX attendu, ou binaire avec une adresse "
-      "de base");
+      ZT("Format d'image inconnu : fichier S-record ou Intel HEX attendu, ou binaire avec une "
+         "adresse de base"));
 }
 
 ProgramImage LoadImageFile(const std::string& path, std::optional<std::uint32_t> base) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    throw FirmwareError(
-        fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", path, std::strerror(errno)));
+    throw FirmwareError(fmt::format(fmt::runtime(ZT("Impossible d'ouvrir le fichier {}. {}")),
+                                    quoted(path), std::strerror(errno)));
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!base) {
     try {
       return ReadImageText(bytes);
     } catch (const FirmwareError& e) {
-      throw FirmwareError(fmt::format("{} : {}", path, e.what()));
+      throw FirmwareError(fmt::format(fmt::runtime(ZT("{} : {}")), path, e.what()));
     }
   }
   ProgramImage image;
@@ -167,12 +176,13 @@ ProgramImage LoadImageFile(const std::string& path, std::optional<std::uint32_t>
 }
 
 std::vector<std::string> MakeRecordLines(const ProgramImage& image, std::int32_t format) {
-  if (image.Empty()) throw FirmwareError("L'image ne contient aucune donnée");
+  if (image.Empty()) throw FirmwareError(ZT("L'image ne contient aucune donnée"));
   const bool s2 = format == 0;
   const std::uint64_t limit = s2 ? 0x1000000 : 0x10000;
   if (image.End() > limit)
     throw FirmwareError(fmt::format(
-        "Le format {} s'arrête à l'adresse {:06X}h ; l'image va jusqu'à l'adresse {:06X}h",
+        fmt::runtime(
+            ZT("Le format {} s'arrête à l'adresse {:06X}h ; l'image va jusqu'à l'adresse {:06X}h")),
         s2 ? "S2" : "Intel HEX", limit - 1, image.End() - 1));
   std::vector<std::string> lines;
   for (const auto& [start, bytes] : image.Runs()) {

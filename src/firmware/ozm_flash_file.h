@@ -11,8 +11,6 @@ namespace zelbus {
 // that fit an instrument.
 class TOZMFlashFile : public OzmReader {
  public:
-  static constexpr const char* kDamagedFile = "Fichier endommagé ou incorrect";
-
   TOZMFlashFile();
 
   // Reads and checks the whole file: ProgramLines := its unscrambled program lines, empty when a

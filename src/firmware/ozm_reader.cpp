@@ -10,10 +10,17 @@
 #include "firmware/firmware_error.h"
 #include "firmware/text_lines.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 
 constexpr std::string_view kConfiguration = "CONFIGURATION";
 constexpr std::string_view kControl = "CONTROL";
@@ -30,14 +37,23 @@ bool isBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
+const char* cannotRead() {
+  return ZT("Impossible de lire le fichier %s. %s");
+}
+
 }  // namespace
+
+const char* OzmReader::damagedHeader() {
+  return ZT("Entête de fichier endommagée ou incorrecte");
+}
 
 OzmReader::Contents OzmReader::readFile(const std::string& file) {
   // Non-blocking, so that a named pipe given by mistake does not hang the open.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) throw FirmwareError(formatText(kFileNotFound, {file}));
-    throw FirmwareError(formatText(kCannotRead, {file, std::strerror(errno)}));
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw FirmwareError(formatText(ZT("Fichier %s non trouvé"), {file}));
+    throw FirmwareError(formatText(cannotRead(), {quoted(file), std::strerror(errno)}));
   }
   Contents contents;
   struct stat status {};
@@ -45,7 +61,7 @@ OzmReader::Contents OzmReader::readFile(const std::string& file) {
   if (::fstat(fd, &status) != 0) {
     problem = std::strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    problem = "Ce n'est pas un fichier.";
+    problem = ZT("Ce n'est pas un fichier.");
   } else {
     contents.modified = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -64,7 +80,7 @@ OzmReader::Contents OzmReader::readFile(const std::string& file) {
     }
   }
   ::close(fd);
-  if (!problem.empty()) throw FirmwareError(formatText(kCannotRead, {file, problem}));
+  if (!problem.empty()) throw FirmwareError(formatText(cannotRead(), {quoted(file), problem}));
   return contents;
 }
 
@@ -124,12 +140,12 @@ int OzmReader::FindLine(std::string_view section, std::string_view key) const {
 const TOZMSection& OzmReader::section(std::string_view name) const {
   for (const TOZMSection& candidate : Sections)
     if (SameOzmName(candidate.Name, name)) return candidate;
-  throw FirmwareError(kDamagedHeader);
+  throw FirmwareError(damagedHeader());
 }
 
 std::int32_t OzmReader::GetIntValue(std::string_view sectionName, std::string_view key) const {
   const TOZMKey* found = section(sectionName).FindKey(key);
-  if (!found) throw FirmwareError(kDamagedHeader);
+  if (!found) throw FirmwareError(damagedHeader());
   return found->IntValue();
 }
 

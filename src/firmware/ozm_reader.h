@@ -25,9 +25,8 @@ struct OzmFailureTexts {
 // every line above the separator.
 class OzmReader {
  public:
-  static constexpr const char* kFileNotFound = "Fichier %s non trouvé";
-  static constexpr const char* kCannotRead = "Impossible de lire le fichier \"%s\". %s";
-  static constexpr const char* kDamagedHeader = "Entête de fichier endommagée ou incorrecte";
+  // The text of a header that lacks a section or a key.
+  static const char* damagedHeader();
 
   // Reads the header of `file`: the lines above the one that begins with "[PROGRAM]". Throws
   // FirmwareError, or ConversionError for an integer value that is not a number.

@@ -8,10 +8,17 @@
 #include "firmware/firmware_error.h"
 #include "firmware/ozm_keystream.h"
 #include "platform/atomic_file.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 
 std::uint32_t sumOf(std::string_view line) {
   std::uint32_t sum = 0;
@@ -29,7 +36,8 @@ std::int32_t asInteger(std::uint32_t sum) {
 std::string keyLine(std::string_view key, const std::string& value) {
   if (value.find_first_of("[\r\n") != std::string::npos)
     throw FirmwareError(
-        fmt::format("La valeur de {} ne peut contenir ni \"[\" ni saut de ligne", key));
+        fmt::format(fmt::runtime(ZT("La valeur de {} ne peut contenir ni {} ni saut de ligne")),
+                    key, quoted("[")));
   return fmt::format("{}={}", key, value);
 }
 
@@ -53,7 +61,8 @@ std::string OzmContainerText(const OzmHeader& header, const std::vector<std::str
   for (std::size_t i = 0; i < program.size(); ++i) {
     for (const char c : program[i])
       if (static_cast<std::uint8_t>(c) < 0x20)
-        throw FirmwareError(fmt::format("Ligne {} du programme : caractère de contrôle", i));
+        throw FirmwareError(
+            fmt::format(fmt::runtime(ZT("Ligne {} du programme : caractère de contrôle")), i));
     lines.push_back(keystream.XorLine(program[i]));
   }
   sum = 0;
@@ -74,8 +83,8 @@ void WriteOzmFile(const std::string& path, const OzmHeader& header,
     file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     file.Commit();
   } catch (const std::system_error& e) {
-    throw FirmwareError(
-        fmt::format("Impossible de créer le fichier \"{}\". {}", path, e.code().message()));
+    throw FirmwareError(fmt::format(fmt::runtime(ZT("Impossible de créer le fichier {}. {}")),
+                                    quoted(path), e.code().message()));
   }
 }
 

@@ -9,13 +9,14 @@
 #include "firmware/firmware_error.h"
 #include "firmware/image_file.h"
 #include "firmware/upload_payload.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
 namespace {
 
 [[noreturn]] void badLine(std::size_t index, std::string_view what) {
-  throw FirmwareError(fmt::format("Ligne {} du programme : {}", index, what));
+  throw FirmwareError(fmt::format(fmt::runtime(ZT("Ligne {} du programme : {}")), index, what));
 }
 
 void verifyS2(const std::vector<std::string>& lines) {
@@ -24,10 +25,11 @@ void verifyS2(const std::vector<std::string>& lines) {
   bool data = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto record = ReadSRecordLine(lines[i]);
-    if (!record) badLine(i, "enregistrement incorrect");
+    if (!record) badLine(i, ZT("enregistrement incorrect"));
     if (record->Type == 1 || record->Type == 3)
-      badLine(i,
-              fmt::format("enregistrement S{}, que le téléchargement n'envoie pas", record->Type));
+      badLine(
+          i, fmt::format(fmt::runtime(ZT("enregistrement S{}, que le téléchargement n'envoie pas")),
+                         record->Type));
     if (record->Type != 2) continue;
     const UploadPayload payload = DecodeS2Record(lines[i]);
     data = true;
@@ -45,10 +47,10 @@ void verifyS2(const std::vector<std::string>& lines) {
 void verifyHex(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto record = ReadHexRecordLine(lines[i]);
-    if (!record || record->Type > 5) badLine(i, "enregistrement incorrect");
+    if (!record || record->Type > 5) badLine(i, ZT("enregistrement incorrect"));
     const bool extended = record->Type == 2 || record->Type == 4;
     if (extended && std::ranges::any_of(record->Data, [](std::uint8_t byte) { return byte != 0; }))
-      badLine(i, "adresse étendue, que le téléchargement ignore");
+      badLine(i, ZT("adresse étendue, que le téléchargement ignore"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "firmware/firmware_error.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -17,14 +18,16 @@ std::uint64_t endOf(const std::pair<const std::uint32_t, std::vector<std::uint8_
 void ProgramImage::Add(std::uint32_t address, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   const std::uint64_t end = std::uint64_t{address} + bytes.size();
-  if (end > 0x100000000ull) throw FirmwareError("L'image dépasse l'espace d'adresses de 4 Go");
+  if (end > 0x100000000ull) throw FirmwareError(ZT("L'image dépasse l'espace d'adresses de 4 Go"));
   auto next = runs_.lower_bound(address);
   if (next != runs_.end() && next->first < end)
-    throw FirmwareError(fmt::format("L'adresse {:06X}h est donnée deux fois", next->first));
+    throw FirmwareError(
+        fmt::format(fmt::runtime(ZT("L'adresse {:06X}h est donnée deux fois")), next->first));
   if (next != runs_.begin()) {
     auto previous = std::prev(next);
     if (endOf(*previous) > address)
-      throw FirmwareError(fmt::format("L'adresse {:06X}h est donnée deux fois", address));
+      throw FirmwareError(
+          fmt::format(fmt::runtime(ZT("L'adresse {:06X}h est donnée deux fois")), address));
     if (endOf(*previous) == address) {
       previous->second.insert(previous->second.end(), bytes.begin(), bytes.end());
       if (next != runs_.end() && next->first == end) {

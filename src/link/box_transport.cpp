@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "link/port_name.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -41,8 +42,8 @@ std::string BoxTransport::openFailure(const std::string& text) const {
   std::error_code error;
   if (std::filesystem::exists(portName_, error))
     return portFailureText(text, portName_,
-                           "un fichier ou un dossier n'est pas un port (un port série commence "
-                           "par /dev/, tout autre nom désigne une interface USB)");
+                           ZT("un fichier ou un dossier n'est pas un port (un port série commence "
+                              "par /dev/, tout autre nom désigne une interface USB)"));
   return portFailureText(text, portName_, box_.OpenError());
 }
 

@@ -5,6 +5,7 @@
 
 #include "driver/termios_port.h"
 #include "link/port_name.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -40,7 +41,8 @@ bool TMyComm32::open() {
   block.parity = Parity;
   block.stopBits = StopBits;
   if (device->station().setState(block) != port_result::kDone)
-    throw ECommsError(portFailureText(ErrOpeningPort, CommPort, "réglages de la ligne refusés"));
+    throw ECommsError(
+        portFailureText(ErrOpeningPort, CommPort, ZT("réglages de la ligne refusés")));
 
   auto session = std::make_shared<Session>();
   BusStation* station = &device->station();

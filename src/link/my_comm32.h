@@ -10,6 +10,7 @@
 #include "driver/control_block.h"
 #include "link/port_device.h"
 #include "platform/dispatcher.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -32,10 +33,10 @@ class TMyComm32 {
   TMyComm32& operator=(const TMyComm32&) = delete;
 
   std::string CommPort;
-  std::string ErrLinkAlreadyOpened = "Liaison déjà ouverte";
-  std::string ErrOpeningPort = "Erreur d'ouverture du port";
-  std::string ErrInvalidHandle = "Handle de port invalide.";
-  std::string ErrCreatingReadThread = "Impossible de créer le thread de lecture";
+  std::string ErrLinkAlreadyOpened = ZT("Liaison déjà ouverte");
+  std::string ErrOpeningPort = ZT("Erreur d'ouverture du port");
+  std::string ErrInvalidHandle = ZT("Handle de port invalide.");
+  std::string ErrCreatingReadThread = ZT("Impossible de créer le thread de lecture");
 
   std::uint8_t ByteSize = 8;
   std::uint8_t Parity = ControlBlock::kOddParity;

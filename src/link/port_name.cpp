@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/texts.h"
+
 namespace zelbus {
 
 namespace {
@@ -22,7 +24,7 @@ PortChoice choosePort(const std::string& name) {
 
 std::string portFailureText(std::string_view text, std::string_view port, std::string_view cause) {
   if (text.ends_with('.')) text.remove_suffix(1);
-  return fmt::format("{} : {} : {}", text, port, cause);
+  return fmt::format(fmt::runtime(ZT("{} : {} : {}")), text, port, cause);
 }
 
 }  // namespace zelbus

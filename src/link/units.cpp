@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/texts.h"
+
 namespace zelbus {
 namespace {
 
@@ -293,10 +295,10 @@ long double UnitToBase(Family family, TZelbusUnit unit, int k, long double x) {
 
 std::string UnitText(TZelbusUnit unit) {
   switch (unit) {
-    case tuPied: return "Pieds";
-    case tuMetre: return "Mètres";
+    case tuPied: return ZT("Pieds");
+    case tuMetre: return ZT("Mètres");
     case tuMile: return "Miles";
-    case tuNoeud: return "Noeuds";
+    case tuNoeud: return ZT("Noeuds");
     case tuKmh: return "Km/h";
     case tuMs: return "m/s";
     case tuFarenheit: return "°F";

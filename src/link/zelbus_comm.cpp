@@ -8,6 +8,7 @@
 #include "link/zelbus_socket.h"
 #include "platform/logger.h"
 #include "platform/text_format.h"
+#include "platform/texts.h"
 #include "usb/ftdi_object.h"
 
 namespace zelbus {
@@ -28,6 +29,11 @@ std::string replaceFirst(std::string text, std::string_view what, std::string_vi
 
 void debugText(const std::string& text) {
   Logger::debugOutput().log(0, 0, "{}", text);
+}
+
+// The opening failed while the network was being listed.
+std::string listCreationFailure(const std::string& notOpened) {
+  return fmt::format(fmt::runtime(ZT("{} (Création de liste)")), notOpened);
 }
 
 // The staleness band of a listener's channel.
@@ -298,7 +304,7 @@ bool TZelbusComm::OpenLink() {
   try {
     if (!openTransport()) {
       SetState(TZelbusState::tsClosed);
-      throw ECommsError(transport_->openFailure(ErrNotOpened + " (Création de liste)"));
+      throw ECommsError(transport_->openFailure(listCreationFailure(ErrNotOpened)));
     }
     paused_ = false;
     linkUp_ = false;
@@ -370,7 +376,7 @@ bool TZelbusComm::OpenLink() {
 
   if (!linkUp_) {
     SetState(TZelbusState::tsClosed);
-    throw ECommsError(ErrNotOpened + " (Création de liste)");
+    throw ECommsError(listCreationFailure(ErrNotOpened));
   }
   resetRoundRobins();
   SetState(TZelbusState::tsOpened);
@@ -746,6 +752,14 @@ bool TZelbusComm::SingleInstrumentOnBus() const {
 
 // --- sub-channels ---
 
+const char* TZelbusComm::readNoAnswer() {
+  return ZT("Non réponse sous-canal en lecture");
+}
+
+const char* TZelbusComm::writeNoAnswer() {
+  return ZT("Non réponse sous-canal en écriture");
+}
+
 std::optional<std::uint8_t> TZelbusComm::subChannelCode(TZelbusSocket* endpoint, int index,
                                                         const char* noAnswer) {
   if (endpoint) {
@@ -758,7 +772,7 @@ std::optional<std::uint8_t> TZelbusComm::subChannelCode(TZelbusSocket* endpoint,
 }
 
 bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
-  const auto code = subChannelCode(endpoint, index, kReadNoAnswer);
+  const auto code = subChannelCode(endpoint, index, readNoAnswer());
   if (!code) return false;
   if (linkSettings().TraceListCreation)
     debugText(fmt::format("GetSch Indice {}(0x{:x})", index, index));
@@ -777,13 +791,13 @@ bool TZelbusComm::GetSch(TZelbusSocket* endpoint, int index) {
       return true;
     }
   }
-  if (RaiseSubErrors) throw SubException(kReadNoAnswer);
+  if (RaiseSubErrors) throw SubException(readNoAnswer());
   endpoint->subChannelSlot(index) = sub_channel::kUnknown;
   return false;
 }
 
 bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value) {
-  const auto code = subChannelCode(endpoint, index, kWriteNoAnswer);
+  const auto code = subChannelCode(endpoint, index, writeNoAnswer());
   if (!code) return false;
   const int channel = endpoint->Channel();
   if (linkSettings().TraceListCreation) {
@@ -809,7 +823,7 @@ bool TZelbusComm::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value
                                               static_cast<std::uint8_t>(channel), *code, value));
     if (TransportQuery(query::kWriteAcknowledged)) return true;
   }
-  if (RaiseSubErrors) throw SubException(kWriteNoAnswer);
+  if (RaiseSubErrors) throw SubException(writeNoAnswer());
   return false;
 }
 

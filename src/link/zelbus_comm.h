@@ -25,6 +25,7 @@
 #include "link/sub_channel_traffic.h"
 #include "link/transport.h"
 #include "link/transport_player.h"
+#include "platform/texts.h"
 #include "platform/thread_timer.h"
 #include "usb/ftdi_object.h"
 #include "usb/zelbus_usb.h"
@@ -103,28 +104,28 @@ class TZelbusComm {
   std::function<void(TZelbusComm& sender, std::uint16_t channel, std::uint16_t data)> OnError;
 
   std::string ErrNotCompatible =
-      "Le port de communication choisi n'est pas compatible avec le protocole Zelbus";
-  std::string ErrNotOpened = "Obtention d'adresse afficheur impossible";
-  std::string ErrDriverVer = "La version de driver doit être supérieure ou égale à %s";
-  std::string FlashDisplayMsg = "Enumération des afficheurs programmables %2.2d%%";
-  std::string FlashSlaveMsg = "Enumération des capteurs programmables %2.2d%%";
-  std::string ErrEnum = "Erreur dans l'énumération des ports";
-  std::string ErrECRFrame = "Echec de la trame ECR à l'adresse %4.4xh!";
-  std::string ErrSTANBYFrame = "Echec à la mise en veille du réseau !";
-  std::string ErrUPLOADFrame = "Echec au passage en mode téléchargement !";
-  std::string ErrMSPFrame = "Echec de la trame MSP !";
-  std::string ErrLinkQuality = "Echec du test de qualité de liaison !";
-  std::string ErrUPTFrame = "Echec de la trame UPT !";
-  std::string ErrUPPFrame = "Echec de la trame UPP !";
-  std::string ErrRSTFrame = "Echec de la trame RST !";
-  std::string ErrOpenFile = "Erreur à la lecture du fichier : ";
-  std::string ErrEraseOKA = "Impossible d'effacer la flash de l'OKA";
-  std::string ErrWriteOKA = "Echec d'écriture à l'adresse : ";
-  std::string ErrUsbModeSlave = "Impossible de basculer l'Interface USB en mode esclave";
-  std::string ErrUsb = "Impossible de communiquer avec l'interface Zelbus USB";
+      ZT("Le port de communication choisi n'est pas compatible avec le protocole Zelbus");
+  std::string ErrNotOpened = ZT("Obtention d'adresse afficheur impossible");
+  std::string ErrDriverVer = ZT("La version de driver doit être supérieure ou égale à %s");
+  std::string FlashDisplayMsg = ZT("Enumération des afficheurs programmables %2.2d%%");
+  std::string FlashSlaveMsg = ZT("Enumération des capteurs programmables %2.2d%%");
+  std::string ErrEnum = ZT("Erreur dans l'énumération des ports");
+  std::string ErrECRFrame = ZT("Echec de la trame ECR à l'adresse %4.4xh!");
+  std::string ErrSTANBYFrame = ZT("Echec à la mise en veille du réseau !");
+  std::string ErrUPLOADFrame = ZT("Echec au passage en mode téléchargement !");
+  std::string ErrMSPFrame = ZT("Echec de la trame MSP !");
+  std::string ErrLinkQuality = ZT("Echec du test de qualité de liaison !");
+  std::string ErrUPTFrame = ZT("Echec de la trame UPT !");
+  std::string ErrUPPFrame = ZT("Echec de la trame UPP !");
+  std::string ErrRSTFrame = ZT("Echec de la trame RST !");
+  std::string ErrOpenFile = ZT("Erreur à la lecture du fichier : ");
+  std::string ErrEraseOKA = ZT("Impossible d'effacer la flash de l'OKA");
+  std::string ErrWriteOKA = ZT("Echec d'écriture à l'adresse : ");
+  std::string ErrUsbModeSlave = ZT("Impossible de basculer l'Interface USB en mode esclave");
+  std::string ErrUsb = ZT("Impossible de communiquer avec l'interface Zelbus USB");
   // A port that takes no more requests (unplugged, or its queue stuck).
-  std::string ErrPortGone = "Le port de communication ne répond plus";
-  std::string ErrUsbMaster = "Impossible de basculer l'Interface USB en maitre";
+  std::string ErrPortGone = ZT("Le port de communication ne répond plus");
+  std::string ErrUsbMaster = ZT("Impossible de basculer l'Interface USB en maitre");
 
   // The serial transport's texts, empty while the USB box is selected.
   std::string ErrLinkAlreadyOpened() const;
@@ -226,32 +227,35 @@ class TZelbusComm {
   std::function<void(TZelbusComm& sender)> OnWakeWait;
   // A warning the upload shows and goes on.
   std::function<void(TZelbusComm& sender, const std::string& text)> OnUploadInfo;
-  std::string ErrIncompatibleFile = "Fichier incompatible !";
-  std::string ErrUPSFrame = "Echec de la trame UPS !";
+  std::string ErrIncompatibleFile = ZT("Fichier incompatible !");
+  std::string ErrUPSFrame = ZT("Echec de la trame UPS !");
   std::string SlowUploadWarning =
-      "ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !";
-  std::string OldBoxWarning = "Ce téléchargement nécessite une Interface USB V2.9 (ou ultérieure).";
-  std::string DamagedBootLoader = "\r\n\r\nLe logiciel bootloader du produit est défectueux.";
+      ZT("ATTENTION, la mise à jour à 9600 bauds va durée approximativement 50 minutes !");
+  std::string OldBoxWarning =
+      ZT("Ce téléchargement nécessite une Interface USB V2.9 (ou ultérieure).");
+  std::string DamagedBootLoader =
+      std::string("\r\n\r\n") + ZT("Le logiciel bootloader du produit est défectueux.");
   std::string ErrUploadSpeed =
-      "Vitesse de téléchargement %d bauds non prise en charge (9600, 19200, 38400, 57600 ou "
-      "115200)";
-  std::string ErrWakeUpTime = "Temps de réveil de %d s hors limites (de 3 à 255 s)";
-  std::string ErrUploadOnPlayer = "Mise à jour impossible sur un snapshot rejoué";
-  std::string ErrNotBoxFirmware =
-      "Le fichier %s n'est pas un micrologiciel de l'interface USB (identifiant %d au lieu de %d)";
-  std::string UploadCancelledMsg = "Mise à jour interrompue ; liaison revenue à 9600 bauds";
-  std::string CancelledBeforeBusMsg = "Mise à jour interrompue avant d'avoir touché le bus";
-  std::string CancelledRestartedMsg = ", instrument redémarré sur son programme d'avant";
+      ZT("Vitesse de téléchargement %d bauds non prise en charge (9600, 19200, 38400, 57600 ou "
+         "115200)");
+  std::string ErrWakeUpTime = ZT("Temps de réveil de %d s hors limites (de 3 à 255 s)");
+  std::string ErrUploadOnPlayer = ZT("Mise à jour impossible sur un snapshot rejoué");
+  std::string ErrNotBoxFirmware = ZT(
+      "Le fichier %s n'est pas un micrologiciel de l'interface USB (identifiant %d au lieu de %d)");
+  std::string UploadCancelledMsg = ZT("Mise à jour interrompue ; liaison revenue à 9600 bauds");
+  std::string CancelledBeforeBusMsg = ZT("Mise à jour interrompue avant d'avoir touché le bus");
+  std::string CancelledRestartedMsg = ZT(", instrument redémarré sur son programme d'avant");
   std::string CancelledInBootLoaderMsg =
-      ", instrument resté dans son chargeur de démarrage : relancez la mise à jour";
-  std::string CancelledWokenMsg = ", réseau réveillé";
+      ZT(", instrument resté dans son chargeur de démarrage : relancez la mise à jour");
+  std::string CancelledWokenMsg = ZT(", réseau réveillé");
 
   // --- sub-channels ---
   virtual bool GetSch(TZelbusSocket* endpoint, int index);
   virtual bool SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value);
   virtual bool SendNetworkCommand(std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
-  static constexpr const char* kReadNoAnswer = "Non réponse sous-canal en lecture";
-  static constexpr const char* kWriteNoAnswer = "Non réponse sous-canal en écriture";
+  // The texts of the SubException raised when a read or a write gets no answer.
+  static const char* readNoAnswer();
+  static const char* writeNoAnswer();
 
   // Endpoints register and unregister themselves, and say when their channel changed.
   void registerEndpoint(LinkEndpoint* endpoint);

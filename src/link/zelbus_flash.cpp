@@ -316,19 +316,19 @@ bool TZelbusFlash::subChannelRequest(TZelbusSocket& endpoint, int index, bool wr
 }
 
 bool TZelbusFlash::GetSch(TZelbusSocket* endpoint, int index) {
-  const auto code = subChannelCode(endpoint, index, kReadNoAnswer);
+  const auto code = subChannelCode(endpoint, index, readNoAnswer());
   if (!code) return false;
   const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
   if (subChannelRequest(*endpoint, index, false,
                         RequestStream::busWords(command::kSubChannelRead, {channel, *code})))
     return true;
-  if (RaiseSubErrors) throw SubException(kReadNoAnswer);
+  if (RaiseSubErrors) throw SubException(readNoAnswer());
   endpoint->subChannelSlot(index) = sub_channel::kUnknown;
   return false;
 }
 
 bool TZelbusFlash::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t value) {
-  const auto code = subChannelCode(endpoint, index, kWriteNoAnswer);
+  const auto code = subChannelCode(endpoint, index, writeNoAnswer());
   if (!code) return false;
   const auto channel = static_cast<std::uint8_t>(endpoint->Channel());
   const bool written = subChannelRequest(
@@ -338,7 +338,7 @@ bool TZelbusFlash::SetSch(TZelbusSocket* endpoint, int index, std::uint16_t valu
                                static_cast<std::uint8_t>(value & 0xFF)}));
   // The instrument's settling time.
   pumpFor(index == sub_channel::kMemoryPointer ? kPointerSettleMs : kWriteSettleMs);
-  if (!written && RaiseSubErrors) throw SubException(kWriteNoAnswer);
+  if (!written && RaiseSubErrors) throw SubException(writeNoAnswer());
   return written;
 }
 

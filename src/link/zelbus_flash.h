@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/zelbus_comm.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -14,13 +15,13 @@ class TZelbusFlash : public TZelbusComm {
  public:
   TZelbusFlash(Clock& clock, Dispatcher& dispatcher, PortOpener& ports);
 
-  std::string ChannelMsg = "Enumération des canaux %2.2d%%";
-  std::string FlashKillMsg = "Le maitre n'a pas été neutralisé";
-  std::string FlashAd0Msg = "Recherche d'instrument programmable à l'adresse 0";
+  std::string ChannelMsg = ZT("Enumération des canaux %2.2d%%");
+  std::string FlashKillMsg = ZT("Le maitre n'a pas été neutralisé");
+  std::string FlashAd0Msg = ZT("Recherche d'instrument programmable à l'adresse 0");
   // A display master drives the bus and NoKillMaster leaves it alone: the PC's polls would
   // collide with its own, and the listing would show nothing true.
-  std::string ErrMasterActive =
-      "Un maître est actif sur le bus : le PC ne peut pas énumérer le réseau sans le neutraliser";
+  std::string ErrMasterActive = ZT(
+      "Un maître est actif sur le bus : le PC ne peut pas énumérer le réseau sans le neutraliser");
   // The opening does not enumerate the network.
   bool NoBuildListOnOpen = false;
   // The opening leaves a display master alone.

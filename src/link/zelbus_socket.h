@@ -11,6 +11,7 @@
 #include "bus/sub_channels.h"
 #include "link/link_endpoint.h"
 #include "link/units.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -55,15 +56,15 @@ class TZelbusSocket : public LinkEndpoint {
   virtual void SetCurrentUnit(TZelbusUnit unit);
   TAlarmStyle AlarmStyle() const { return alarmStyleOf(channel_); }
 
-  std::string ErrInvalidSubchannelNo = "Numéro de sous-canal invalide";
-  std::string ErrInvalidSubchannelCode = "Code de sous-canal invalide";
-  std::string ErrPointer = "Valeur incorrecte du pointeur de %s";
-  std::string ErrValue = "Valeur incorrecte de %s (%d au lieu de %d)";
-  std::string ErrSourcePointer = "Valeur incorrecte du pointeur de source %4.4xh";
-  std::string ErrDestPointer = "Valeur incorrecte du pointeur de destination %4.4xh";
-  std::string ErrCopy = "Copie incorrecte de %s";
-  std::string ErrAlreadyUsedTalker = "Canal répondeur déja utilisé";
-  std::string ErrForbiddenUnit = "Unité interdite pour ce canal !";
+  std::string ErrInvalidSubchannelNo = ZT("Numéro de sous-canal invalide");
+  std::string ErrInvalidSubchannelCode = ZT("Code de sous-canal invalide");
+  std::string ErrPointer = ZT("Valeur incorrecte du pointeur de %s");
+  std::string ErrValue = ZT("Valeur incorrecte de %s (%d au lieu de %d)");
+  std::string ErrSourcePointer = ZT("Valeur incorrecte du pointeur de source %4.4xh");
+  std::string ErrDestPointer = ZT("Valeur incorrecte du pointeur de destination %4.4xh");
+  std::string ErrCopy = ZT("Copie incorrecte de %s");
+  std::string ErrAlreadyUsedTalker = ZT("Canal répondeur déja utilisé");
+  std::string ErrForbiddenUnit = ZT("Unité interdite pour ce canal !");
 
   // (Sender, channel, sub-channel index, value) of a read or write seen on the bus.
   std::function<void(TZelbusSocket& sender, int channel, int index, std::uint16_t value)>

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/texts.h"
+
 namespace zelbus::session {
 
 void findInstrument(TZelbusComm& engine, const TZelbusDB& database, int node,
@@ -18,9 +20,11 @@ void findInstrument(TZelbusComm& engine, const TZelbusDB& database, int node,
   if (!record) {
     if (identified)
       throw std::runtime_error(fmt::format(
-          "nœud {:03d} : l'instrument ID {}, version {}.{} n'est pas dans la base de données", node,
-          identity.id, identity.version / 10, identity.version % 10));
-    throw std::runtime_error(fmt::format("nœud {:03d} : aucun instrument ne répond", node));
+          fmt::runtime(ZT("nœud {:03d} : l'instrument ID {}, version {}.{} n'est pas dans la base "
+                          "de données")),
+          node, identity.id, identity.version / 10, identity.version % 10));
+    throw std::runtime_error(
+        fmt::format(fmt::runtime(ZT("nœud {:03d} : aucun instrument ne répond")), node));
   }
   instrument.Assign(*record);
   instrument.NodeNumber = node;

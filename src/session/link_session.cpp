@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "driver/termios_port.h"
+#include "platform/texts.h"
 #include "usb/ftdi_object.h"
 
 namespace zelbus::session {
@@ -56,17 +57,21 @@ std::vector<std::string> LinkSession::notes() const {
   std::vector<std::string> lines;
   if (boat_) {
     const auto& description = boat_->description();
-    lines.push_back(fmt::format("bateau : {} ({} bauds)", description.name, description.baud));
-    if (asMaster) lines.emplace_back("PC maître du bus");
+    lines.push_back(fmt::format(fmt::runtime(ZT("bateau : {} ({} bauds)")), description.name,
+                                description.baud));
+    if (asMaster) lines.emplace_back(ZT("PC maître du bus"));
   } else if (player_) {
     const std::string file = port_.substr(kPlayPrefix.size());
-    lines.push_back(asMaster ? fmt::format("snapshot : {} (PC maître du bus)", file)
-                             : fmt::format("snapshot : {} (PC esclave à l'adresse {:02X}h)", file,
-                                           player_->OwnAddress));
+    lines.push_back(
+        asMaster ? fmt::format(fmt::runtime(ZT("snapshot : {} (PC maître du bus)")), file)
+                 : fmt::format(fmt::runtime(ZT("snapshot : {} (PC esclave à l'adresse {:02X}h)")),
+                               file, player_->OwnAddress));
   } else if (isFtdiUsbSerial(port_)) {
     lines.push_back(fmt::format(
-        "attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième bit de chaque "
-        "octet ; utilisez un port série natif ou l'interface USB Zelbus",
+        fmt::runtime(
+            ZT("attention : {} est un adaptateur USB FTDI, qui ne transmet pas le neuvième "
+               "bit de chaque octet ; utilisez un port série natif ou l'interface USB "
+               "Zelbus")),
         port_));
   }
   return lines;

@@ -9,12 +9,19 @@
 #include <cstring>
 
 #include "platform/text_1252.h"
+#include "platform/texts.h"
 #include "trace/trace_scramble.h"
 #include "trace/trace_zip.h"
 
 namespace zelbus::trace {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 // Far longer than any line of traffic: the longest run of data words on the bus is a firmware
 // block of a few hundred bytes.
 constexpr std::size_t kMaxLine = 1 << 20;
@@ -46,11 +53,12 @@ TraceReader::TraceReader(std::string name, int format, LineHandler line, std::si
 TraceReader::~TraceReader() = default;
 
 void TraceReader::notATrace() const {
-  throw TraceError(fmt::format("Le fichier \"{}\" n'est pas une trace zelbus", name_));
+  throw TraceError(
+      fmt::format(fmt::runtime(ZT("Le fichier {} n'est pas une trace zelbus")), quoted(name_)));
 }
 
 void TraceReader::damaged() const {
-  throw TraceError(fmt::format("Fichier de trace endommagé : \"{}\"", name_));
+  throw TraceError(fmt::format(fmt::runtime(ZT("Fichier de trace endommagé : {}")), quoted(name_)));
 }
 
 void TraceReader::Add(std::string_view bytes) {
@@ -96,10 +104,10 @@ void TraceReader::End() {
 void TraceReader::addText(std::string_view text) {
   textSize_ += text.size();
   if (textSize_ > maxText_)
-    throw TraceError(fmt::format(
-        "Fichier de trace trop grand : \"{}\" (plus de {} Mo de texte, davantage qu'une heure "
-        "d'enregistrement)",
-        name_, maxText_ >> 20));
+    throw TraceError(
+        fmt::format(fmt::runtime(ZT("Fichier de trace trop grand : {} (plus de {} Mo de texte, "
+                                    "davantage qu'une heure d'enregistrement)")),
+                    quoted(name_), maxText_ >> 20));
   std::size_t start = 0;
   if (afterReturn_ && !text.empty()) {
     afterReturn_ = false;
@@ -173,8 +181,8 @@ void TraceReader::addRecords(std::string_view bytes) {
 TraceFile::TraceFile(std::string path) : path_(std::move(path)) {
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0)
-    throw TraceError(
-        fmt::format("Impossible d'ouvrir le fichier \"{}\". {}", path_, std::strerror(errno)));
+    throw TraceError(fmt::format(fmt::runtime(ZT("Impossible d'ouvrir le fichier {}. {}")),
+                                 quoted(path_), std::strerror(errno)));
 }
 
 TraceFile::~TraceFile() {
@@ -204,8 +212,8 @@ void TraceFile::read(TraceReader& reader) {
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
-      throw TraceError(
-          fmt::format("Impossible de lire le fichier \"{}\". {}", path_, std::strerror(errno)));
+      throw TraceError(fmt::format(fmt::runtime(ZT("Impossible de lire le fichier {}. {}")),
+                                   quoted(path_), std::strerror(errno)));
     }
     reader.Add(std::string_view(block.data(), static_cast<std::size_t>(count)));
   }

@@ -8,12 +8,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/texts.h"
 #include "trace/trace_scramble.h"
 #include "trace/trace_zip.h"
 
 namespace zelbus::trace {
 
 namespace {
+
+// A name between double quotes, outside the marked text: a translation file's id cannot hold a
+// double quote.
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 // Text gathered past this is written at once, whatever the time since the last Flush.
 constexpr std::size_t kWriteAt = 256 * 1024;
 constexpr int kMaxSameSecond = 1000;
@@ -30,8 +37,9 @@ TraceFileWriter::TraceFileWriter(const std::string& folder, const std::string& s
     fd_ = ::open(partialPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       if (errno == EEXIST && number < kMaxSameSecond) continue;
-      throw TraceError(fmt::format("Impossible de créer une trace dans le dossier \"{}\". {}",
-                                   folder, std::strerror(errno)));
+      throw TraceError(
+          fmt::format(fmt::runtime(ZT("Impossible de créer une trace dans le dossier {}. {}")),
+                      quoted(folder), std::strerror(errno)));
     }
     struct stat status {};
     if (::lstat(path_.c_str(), &status) != 0) break;
@@ -48,8 +56,8 @@ TraceFileWriter::~TraceFileWriter() {
 }
 
 void TraceFileWriter::fail(const std::string& path, int error) const {
-  throw TraceError(
-      fmt::format("Impossible d'écrire le fichier \"{}\". {}", path, std::strerror(error)));
+  throw TraceError(fmt::format(fmt::runtime(ZT("Impossible d'écrire le fichier {}. {}")),
+                               quoted(path), std::strerror(error)));
 }
 
 void TraceFileWriter::write(std::string_view bytes) {
@@ -101,8 +109,8 @@ void TraceFileWriter::Finish() {
   fd_ = -1;
   if (::close(fd) != 0) fail(partialPath_, errno);
   if (::rename(partialPath_.c_str(), path_.c_str()) != 0)
-    throw TraceError(
-        fmt::format("Impossible de créer le fichier \"{}\". {}", path_, std::strerror(errno)));
+    throw TraceError(fmt::format(fmt::runtime(ZT("Impossible de créer le fichier {}. {}")),
+                                 quoted(path_), std::strerror(errno)));
   // The new name reaches the disk with the folder.
   const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/texts.h"
+
 namespace zelbus {
 
 std::string FTStatusText(FT_STATUS status) {
@@ -61,7 +63,8 @@ bool TFTDIObject::BindLibrary() {
   loadError_.clear();
   std::string reason;
   if (!LoadLibraryOnce(library_, FT_DLL_Name, reason)) {
-    loadError_ = fmt::format("Bibliothèque D2XX « {} » non chargée : {}", FT_DLL_Name, reason);
+    loadError_ = fmt::format(fmt::runtime(ZT("Bibliothèque D2XX « {} » non chargée : {}")),
+                             FT_DLL_Name, reason);
     UnbindLibrary();
     return false;
   }
@@ -70,8 +73,8 @@ bool TFTDIObject::BindLibrary() {
   for (std::size_t i = 0; i < kD2xxNames.size(); ++i) {
     entries_[i] = LookupSymbol(library_, std::string(kD2xxNames[i]).c_str(), ok);
     if (!ok && loadError_.empty())
-      loadError_ = fmt::format("Bibliothèque D2XX « {} » incomplète : {} absent", FT_DLL_Name,
-                               kD2xxNames[i]);
+      loadError_ = fmt::format(fmt::runtime(ZT("Bibliothèque D2XX « {} » incomplète : {} absent")),
+                               FT_DLL_Name, kD2xxNames[i]);
   }
   if (!ok) UnbindLibrary();
   return ok;

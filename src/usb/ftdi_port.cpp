@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/texts.h"
 #include "usb/ftdi_devices_detector.h"
 
 namespace zelbus {
@@ -187,7 +188,7 @@ bool TFTDIPort::OpenDevice() {
     if (threadRunning_) return true;
     if (threadEnded_) break;
   }
-  openError_ = "FT_SetEventNotification : la lecture ne peut démarrer";
+  openError_ = ZT("FT_SetEventNotification : la lecture ne peut démarrer");
   CloseDevice();
   return false;
 }

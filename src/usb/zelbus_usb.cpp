@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/logger.h"
+#include "platform/texts.h"
 
 namespace zelbus {
 
@@ -158,8 +159,9 @@ void TZelbusUsb::ReceiveData(const std::uint8_t* buffer, std::size_t length) {
   Logger::global().log(2, kTraceLevel, "Trame recue : {}", traceBytes({buffer, length}));
   if (length >= kOversizeChunk)
     throw std::runtime_error(
-        "Une erreur s'est produite lors de la communication : Débordement du buffer de lecture\r\n"
-        "Veuillez relancer l'application");
+        std::string(ZT("Une erreur s'est produite lors de la communication : Débordement du "
+                       "buffer de lecture")) +
+        "\r\n" + ZT("Veuillez relancer l'application"));
   if (usbDebugSettings().DebugUsbMessages)
     for (std::size_t i = 0; i < length; ++i)
       if (buffer[i] == 0xF0) debugText("détection trame F0 - couche basse");

@@ -46,7 +46,7 @@ TEST(BoxText, WordsOfATextAndTheirLengthChecks) {
       TextWords(text, std::string(length, 'a'));
       FAIL() << length << " characters accepted";
     } catch (const BoxInputError& e) {
-      EXPECT_STREQ(e.what(), text == BoxText::kSsid ? kSsidLengthWarning : kKeyLengthWarning);
+      EXPECT_STREQ(e.what(), text == BoxText::kSsid ? SsidLengthWarning() : KeyLengthWarning());
     }
   }
 }

@@ -104,11 +104,11 @@ TEST(DatabaseFile, DamagedFilesNameTheFileAndTheByteAndKeepTheOpenDatabase) {
     const char* error;
     std::size_t offset;
   } cases[] = {
-      {"length 0x5A5A", good, StreamError::kBadValue, lengthAt},
-      {"length 0", withLength(0), StreamError::kBadValue, lengthAt},
-      {"length 3", withLength(3), StreamError::kBadValue, lengthAt},
-      {"wrong tag", wrongTag, StreamError::kBadValue, 2},
-      {"cut", cut, StreamError::kReadError, cut.size() - 8},
+      {"length 0x5A5A", good, StreamError::badValue(), lengthAt},
+      {"length 0", withLength(0), StreamError::badValue(), lengthAt},
+      {"length 3", withLength(3), StreamError::badValue(), lengthAt},
+      {"wrong tag", wrongTag, StreamError::badValue(), 2},
+      {"cut", cut, StreamError::readError(), cut.size() - 8},
   };
   TZelbusDB open;
   const std::vector<std::uint8_t> lengthTwo = withLength(2);

@@ -181,7 +181,7 @@ TEST(ZelbusDB, VersionsAboveTwoAreRefusedAndOlderOnesAsk) {
   EXPECT_EQ(load(version1, answer(true)), "chargée");
   EXPECT_EQ(load(version1, answer(false)), "Opération annulée par l'utilisateur !");
   EXPECT_EQ(load(version1, {}), "Opération annulée par l'utilisateur !");
-  EXPECT_EQ(questions, (std::vector<std::string>(2, DatabaseError::kOldVersionQuestion)));
+  EXPECT_EQ(questions, (std::vector<std::string>(2, DatabaseError::oldVersionQuestion())));
 }
 
 TEST(ZelbusDB, DamagedStreamLeavesTheDatabaseAsItWas) {
@@ -189,8 +189,8 @@ TEST(ZelbusDB, DamagedStreamLeavesTheDatabaseAsItWas) {
   Bytes wrongTag = good;
   wrongTag[2] = 0x05;  // where the instrument list starts
   const std::pair<Bytes, std::string> cases[] = {
-      {Bytes(good.begin(), good.end() - 3), StreamError::kReadError},
-      {wrongTag, StreamError::kBadValue},
+      {Bytes(good.begin(), good.end() - 3), StreamError::readError()},
+      {wrongTag, StreamError::badValue()},
   };
   for (const auto& [bytes, message] : cases) {
     TZelbusDB database = sampleDatabase();

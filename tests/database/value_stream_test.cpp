@@ -90,8 +90,8 @@ TEST(ValueStream, ErrorsSayWhatWentWrong) {
     }
     return std::string("no error");
   };
-  const std::string bad = StreamError::kBadValue;
-  const std::string short_ = StreamError::kReadError;
+  const std::string bad = StreamError::badValue();
+  const std::string short_ = StreamError::readError();
   EXPECT_EQ(error({6, 1, 'a'}, [](ValueReader& r) { r.readInteger(); }), bad);
   EXPECT_EQ(error({2, 5}, [](ValueReader& r) { r.readString(); }), bad);
   EXPECT_EQ(error({2}, [](ValueReader& r) { r.readInteger(); }), short_);

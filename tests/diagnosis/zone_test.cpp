@@ -48,7 +48,7 @@ class FakeMemory final : public ZoneMemoryOpener {
   };
 
   void fail(std::uint16_t address) const {
-    if (subErrorAt.contains(address)) throw SubException(TZelbusComm::kReadNoAnswer);
+    if (subErrorAt.contains(address)) throw SubException(TZelbusComm::readNoAnswer());
     if (spyErrorAt.contains(address)) throw SpyException("Valeur incorrecte du pointeur de ");
   }
 };

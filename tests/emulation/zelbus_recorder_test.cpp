@@ -141,11 +141,11 @@ TEST_F(SnapshotFileTest, DamagedFilesNameTheFileAndTheByteAndKeepTheSnapshot) {
     const char* error;
     std::size_t offset;
   } cases[] = {
-      {"empty", {}, StreamError::kReadError, 0},
-      {"cut", cut, StreamError::kReadError, cut.size()},
-      {"no list", {2, 2, 2, 58}, StreamError::kBadValue, 2},
-      {"channel 239", channel239, StreamError::kBadValue, 3},
-      {"data not a number", badTag, StreamError::kBadValue, 5},
+      {"empty", {}, StreamError::readError(), 0},
+      {"cut", cut, StreamError::readError(), cut.size()},
+      {"no list", {2, 2, 2, 58}, StreamError::badValue(), 2},
+      {"channel 239", channel239, StreamError::badValue(), 3},
+      {"data not a number", badTag, StreamError::badValue(), 5},
   };
   TZelbusRecorder target;
   target.LoadFromFile([&] {
