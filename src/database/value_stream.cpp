@@ -20,11 +20,6 @@ void ValueWriter::put(const void* data, std::size_t size) {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 template <typename T>
 void littleEndian(std::vector<std::uint8_t>& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i)

@@ -16,11 +16,6 @@ namespace zelbus {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 // An open file, closed on every way out.
 class ReadFile {
  public:

@@ -17,11 +17,6 @@ namespace zelbus {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 
 std::runtime_error valueRefused(int value) {
   return std::runtime_error(formatText(TChannelEmulator::valueNotAllowed(), {std::int64_t{value}}));

@@ -14,11 +14,6 @@ namespace zelbus {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 
 std::uint32_t sumOf(std::string_view line) {
   std::uint32_t sum = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zelbus {
 
@@ -14,6 +15,12 @@ void setTextTranslator(TextTranslator translator);
 // The translation of `french`, or `french` itself when none is installed. The result lives as
 // long as the program.
 const char* translatedText(const char* french);
+
+// A file's name between double quotes, as the texts show it. The quotes stay out of the marked
+// texts: the translation files take their ids as they stand.
+inline std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
 
 }  // namespace zelbus
 

@@ -17,11 +17,6 @@ namespace zelbus::trace {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 // Far longer than any line of traffic: the longest run of data words on the bus is a firmware
 // block of a few hundred bytes.
 constexpr std::size_t kMaxLine = 1 << 20;

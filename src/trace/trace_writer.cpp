@@ -16,11 +16,6 @@ namespace zelbus::trace {
 
 namespace {
 
-// A name between double quotes, outside the marked text: a translation file's id cannot hold a
-// double quote.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
 // Text gathered past this is written at once, whatever the time since the last Flush.
 constexpr std::size_t kWriteAt = 256 * 1024;
 constexpr int kMaxSameSecond = 1000;
