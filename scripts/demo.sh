@@ -14,7 +14,7 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   cmake --build --preset release --target maintix zelftd2xx-sim
   # The simulated USB boxes join the port list next to the virtual boat.
   MAINTIX_FTD2XX="$PWD/build/release/src/ftd2xx/libzelftd2xx-sim.so" \
-    exec build/release/src/app/maintix --port sim:
+    exec build/release/src/app/maintix --port sim: --connect
 fi
 echo "Pas d'écran (ni DISPLAY ni WAYLAND_DISPLAY) : analyse de l'instantané de démonstration par zelbus."
 cmake --build --preset release --target zelbus_cli

@@ -35,6 +35,10 @@
         <source>[FICHIER...]</source>
         <translation>[FILE...]</translation>
     </message>
+    <message>
+        <source>Se connecter au réseau dès le départ.</source>
+        <translation>Connect to the network at once.</translation>
+    </message>
 </context>
 <context>
     <name>maintix::AboutBox</name>
@@ -385,6 +389,42 @@
     <message>
         <source>Fichier non ouvert : %1</source>
         <translation>File not opened: %1</translation>
+    </message>
+    <message>
+        <source>Se déconnecter</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Interface Usb en panne !</source>
+        <translation>USB interface out of order!</translation>
+    </message>
+    <message>
+        <source>Connecté au réseau par %1, le PC est maître.</source>
+        <translation>Connected to the network through %1, the PC is the master.</translation>
+    </message>
+    <message>
+        <source>Connecté au réseau par %1, le PC est esclave à l&apos;adresse %2h.</source>
+        <translation>Connected to the network through %1, the PC is a slave at address %2h.</translation>
+    </message>
+    <message>
+        <source>Aucun port n&apos;est choisi : choisissez-en un dans les préférences.</source>
+        <translation>No port is chosen: choose one in the preferences.</translation>
+    </message>
+    <message>
+        <source>Recherche d&apos;activité sur le réseau...</source>
+        <translation>Looking for activity on the network...</translation>
+    </message>
+    <message>
+        <source>Aucune activité détectée sur le réseau, voulez-vous que le PC passe en mode maître ?</source>
+        <translation>No activity was found on the network. Do you want the PC to become the master?</translation>
+    </message>
+    <message>
+        <source>Pas d&apos;activité sur le réseau, le PC passe en mode maître...</source>
+        <translation>No activity on the network, the PC becomes the master...</translation>
+    </message>
+    <message>
+        <source>Activité détectée sur le réseau, le PC reste en mode esclave...</source>
+        <translation>Activity found on the network, the PC stays a slave...</translation>
     </message>
 </context>
 <context>

@@ -21,7 +21,10 @@ AppOptions parseAppOptions(const QCoreApplication& application) {
       QCoreApplication::translate("AppOptions",
                                   "Port du bus pour cette exécution (sans l'enregistrer)."),
       QCoreApplication::translate("AppOptions", "PORT"));
-  parser.addOptions({help, version, port});
+  const QCommandLineOption connect(
+      "connect",
+      QCoreApplication::translate("AppOptions", "Se connecter au réseau dès le départ."));
+  parser.addOptions({help, version, port, connect});
   parser.addPositionalArgument(
       QCoreApplication::translate("AppOptions", "FICHIER"),
       QCoreApplication::translate(
@@ -43,6 +46,7 @@ AppOptions parseAppOptions(const QCoreApplication& application) {
   }
   AppOptions options;
   if (parser.isSet(port)) options.port = parser.value(port);
+  options.connect = parser.isSet(connect);
   for (const QString& file : parser.positionalArguments())
     options.files << QFileInfo(file).absoluteFilePath();
   return options;

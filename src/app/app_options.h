@@ -8,10 +8,11 @@ class QCoreApplication;
 
 namespace maintix {
 
-// What the command line asks of this run: `maintix [--port PORT] [FILE…]`.
+// What the command line asks of this run: `maintix [--port PORT] [--connect] [FILE…]`.
 struct AppOptions {
   std::optional<QString> port;  // for this run only, not saved
-  QStringList files;            // absolute paths
+  bool connect = false;
+  QStringList files;  // absolute paths
 };
 
 // Parses the application's arguments; --help and --version print and end the process, a wrong

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 #include "app/app_options.h"
@@ -69,6 +70,7 @@ int main(int argc, char* argv[]) {
                      });
     window.show();
     window.openFiles(options.files);
+    if (options.connect) QTimer::singleShot(0, &window, &maintix::MainWindow::connectAtStart);
     application.exec();
     restart = window.restartOnExit();
   }

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/about_box.h"
 #include "app/accessible_names.h"
@@ -37,6 +38,7 @@
 #include "link/link_settings.h"
 #include "platform/file_version.h"
 #include "platform/logger.h"
+#include "session/bus_activity.h"
 #include "session/link_session.h"
 #include "usb/zelbus_usb.h"
 
@@ -74,6 +76,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   createToolBar();
   createStatusBar();
   createPages();
+  auto* boatTimer = new QTimer(this);
+  boatTimer->setInterval(kBoatStepMs);
+  connect(boatTimer, &QTimer::timeout, this, &MainWindow::keepBoatLevel);
+  boatTimer->start();
   // Windows are made once, in their order, and reused.
   aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
   new LanguageDialog(this);
@@ -128,12 +134,13 @@ void MainWindow::createActions() {
   addAction("ResetAll", tr("Tout réinitialiser"));
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name : {"New", "Open", "Save", "SaveAs", "CloseFile", "OpenPort", "Emulate",
-                           "RefreshAllTree", "UpdateCheck", "Notices", "FtpHistory", "Upload",
-                           "RefreshAll", "RefreshSelected", "ResetAll"})
+  for (const char* name :
+       {"New", "Open", "Save", "SaveAs", "CloseFile", "Emulate", "RefreshAllTree", "UpdateCheck",
+        "Notices", "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
+  connect(action("OpenPort"), &QAction::triggered, this, &MainWindow::openPort);
   connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
   connect(action("About"), &QAction::triggered, this, [this] { aboutBox_->exec(); });
   action("LanguageFrench")->setData(ApplicationSettings::kFrench);
@@ -464,12 +471,151 @@ void MainWindow::debugEntry() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Not while a connection waits on the bus: the engine that waits would go under it.
+  if (connecting_) {
+    event->ignore();
+    return;
+  }
   if (pcIsMaster_)
     QMessageBox::warning(
         this, windowTitle(),
         tr("Vous devrez réactiver l'afficheur maître pour faire fonctionner votre réseau "
            "Zelbus !"));
+  closePort();
   event->accept();
+}
+
+void MainWindow::attach(zelbus::Dispatcher& dispatcher) {
+  // Work posted by the link's threads runs on the window's thread; while the link waits, the
+  // window keeps painting (its actions are suspended meanwhile).
+  dispatcher.setWakeUp(
+      [this] { QMetaObject::invokeMethod(this, &MainWindow::drainLink, Qt::QueuedConnection); });
+  dispatcher.setIdleStep([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void MainWindow::drainLink() {
+  if (session_ && !pumping_) session_->dispatcher().drain();
+}
+
+void MainWindow::keepBoatLevel() {
+  // A virtual boat or a snapshot lives on a virtual clock: its time goes on while the window
+  // waits for nothing.
+  if (!session_ || pumping_ || connecting_ ||
+      session_->carrier() == zelbus::session::Carrier::kSerial ||
+      session_->carrier() == zelbus::session::Carrier::kUsb)
+    return;
+  pumping_ = true;
+  session_->dispatcher().PumpFor(kBoatStepMs);
+  pumping_ = false;
+}
+
+void MainWindow::suspendActions(bool suspended) {
+  connecting_ = suspended;
+  for (const auto& [name, item] : actions_) item->setEnabled(!suspended);
+  if (!suspended) runIdlePass();
+}
+
+void MainWindow::openPort(bool checked) {
+  if (!checked) {
+    closePort();
+    return;
+  }
+  runIdlePass();
+  suspendActions(true);
+  QString error;
+  try {
+    connectToBus();
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+  }
+  const bool open = session_ && (session_->engine().Open() || session_->engine().IsUSBInBoot());
+  if (!open) {
+    session_.reset();
+    pcIsMaster_ = false;
+    action("OpenPort")->setChecked(false);
+  }
+  if (action("OpenPort")->isChecked()) {
+    action("OpenPort")->setToolTip(tr("Se déconnecter"));
+    const QString port = text(session_->port());
+    if (session_->engine().IsUSBInBoot())
+      panels_[0]->setText(tr("Interface Usb en panne !"));
+    else if (pcIsMaster_)
+      panels_[0]->setText(tr("Connecté au réseau par %1, le PC est maître.").arg(port));
+    else
+      panels_[0]->setText(tr("Connecté au réseau par %1, le PC est esclave à l'adresse %2h.")
+                              .arg(port)
+                              .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
+  } else {
+    panels_[0]->setText(tr("Déconnecté du réseau"));
+  }
+  suspendActions(false);
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
+}
+
+void MainWindow::connectToBus() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const struct RestoreCursor {
+    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restoreCursor;
+  using zelbus::session::Activity;
+  using zelbus::session::LinkSession;
+  using zelbus::session::Role;
+  if (comPort_.empty())
+    throw std::runtime_error(
+        tr("Aucun port n'est choisi : choisissez-en un dans les préférences.").toStdString());
+  const std::string& port = comPort_;
+  auto session = std::make_unique<LinkSession>(port, services_.pacedBoat, Role::kSlave);
+  attach(session->dispatcher());
+  panels_[0]->setText(tr("Recherche d'activité sur le réseau..."));
+  searchingActivity_ = true;
+  const Activity activity = zelbus::session::searchActivity(*session);
+  searchingActivity_ = false;
+  if (activity == Activity::kUsbInBoot) {
+    pcIsMaster_ = false;
+    session_ = std::move(session);
+    return;
+  }
+  pcIsMaster_ = activity == Activity::kSilent;
+  if (pcIsMaster_) {
+    const auto answer = QMessageBox::warning(
+        this, windowTitle(),
+        tr("Aucune activité détectée sur le réseau, voulez-vous que le PC passe en mode "
+           "maître ?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      pcIsMaster_ = false;
+      return;
+    }
+    panels_[0]->setText(tr("Pas d'activité sur le réseau, le PC passe en mode maître..."));
+    // The search has shown no master: none to silence.
+    session.reset();
+    session = std::make_unique<LinkSession>(port, services_.pacedBoat, Role::kMaster);
+    attach(session->dispatcher());
+    session->setNoKillMaster(true);
+  } else {
+    panels_[0]->setText(tr("Activité détectée sur le réseau, le PC reste en mode esclave..."));
+  }
+  session->open();
+  session->listNetwork();
+  session_ = std::move(session);
+  drainLink();
+}
+
+void MainWindow::closePort() {
+  if (session_) {
+    session_->engine().setOpen(false);
+    session_.reset();
+  }
+  pcIsMaster_ = false;
+  action("OpenPort")->setChecked(false);
+  action("OpenPort")->setToolTip(tr("Se connecter"));
+  panels_[0]->setText(tr("Déconnecté du réseau"));
+  scheduleIdlePass();
+}
+
+void MainWindow::connectAtStart() {
+  action("OpenPort")->setChecked(true);
+  openPort(true);
 }
 
 void MainWindow::openFiles(const QStringList& files) {
@@ -559,7 +705,7 @@ void MainWindow::runIdlePass() {
   enable("CloseFile", view.closeFileEnabled);
   enable("New", true);
   enable("Open", true);
-  enable("OpenPort", true);
+  enable("OpenPort", !connecting_);
   enable("Emulate", true);
   enable("UpdateCheck", true);
   enable("Notices", true);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "app/password_store.h"
@@ -11,6 +12,7 @@
 #include "session/configuration.h"
 #include "session/data_folders.h"
 #include "session/idle_pass.h"
+#include "session/link_session.h"
 
 class QAction;
 class QLabel;
@@ -33,6 +35,8 @@ struct WindowServices {
   QString ftpPassword;  // the default, until the password store holds one
   QString debugAccessWord;
   QString debugMarkerFolder;
+  // A virtual boat keeps level with real time; tests run it as fast as it goes.
+  bool pacedBoat = true;
 };
 
 WindowServices servicesFrom(const zelbus::session::Configuration& configuration);
@@ -70,6 +74,11 @@ class MainWindow : public QMainWindow {
   void activate();
   // The idle pass: shows and enables what the window's state allows.
   void runIdlePass();
+  // Connects at once, as "Se connecter" does (the command line's --connect).
+  void connectAtStart();
+  bool pcIsMaster() const { return pcIsMaster_; }
+  // The link, while the window is connected.
+  zelbus::session::LinkSession* link() const { return session_.get(); }
 
  Q_SIGNALS:
   // A file the window has no page for yet, or cannot open.
@@ -96,6 +105,13 @@ class MainWindow : public QMainWindow {
   void switchLanguage(int lcid);
   void debugEntry();
   void scheduleIdlePass();
+  void openPort(bool checked);
+  void connectToBus();
+  void closePort();
+  void suspendActions(bool suspended);
+  void attach(zelbus::Dispatcher& dispatcher);
+  void drainLink();
+  void keepBoatLevel();
   zelbus::session::WindowState idleState() const;
 
   WindowServices services_;
@@ -117,6 +133,10 @@ class MainWindow : public QMainWindow {
   bool debugActive_ = false;
   bool showUploadFile_ = false;
   bool idlePending_ = false;
+  bool connecting_ = false;
+  bool pumping_ = false;
+  static constexpr int kBoatStepMs = 40;
+  std::unique_ptr<zelbus::session::LinkSession> session_;
 
   std::map<QString, QAction*> actions_;
   QMenu* networkMenu_ = nullptr;

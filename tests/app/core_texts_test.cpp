@@ -69,41 +69,51 @@ TEST_F(EnglishWindow, DamagedDatabaseErrorComesOutInEnglishWithItsFields) {
 // translation must keep.
 QStringList fieldsOf(const QString& text) {
   static const QRegularExpression braces(R"(\{\d*(:[^}]*)?\})");
-  static const QRegularExpression printf(R"(%[-0-9.]*[sdux]|%%)",
+  static const QRegularExpression arguments(R"(%\d+)");
+  static const QRegularExpression printf(R"(%[-0-9.]*[a-z]|%%)",
                                          QRegularExpression::CaseInsensitiveOption);
   QStringList fields;
   for (const auto& match : braces.globalMatch(text)) fields << "{" + match.captured(1) + "}";
+  for (const auto& match : arguments.globalMatch(text)) fields << match.captured();
   fields.sort();
   for (const auto& match : printf.globalMatch(text)) fields << match.captured();
   return fields;
 }
 
-// Every core text collected for the window has its English translation, with the fields of its
-// French text. lupdate writes an id as it is, so a marked text with a double quote or a line
-// break would make the file unreadable or its id differ from the text; neither may be marked.
-TEST(CoreTextsFile, EveryMessageIsTranslatedWithItsFields) {
-  QFile file(ZELBUS_CORE_TS);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ZELBUS_CORE_TS;
-  const QString text = QString::fromUtf8(file.readAll());
-  static const QRegularExpression brokenId(R"(<message id="[^"]*\n)");
-  EXPECT_FALSE(brokenId.match(text).hasMatch()) << "an id with a line break";
-  QXmlStreamReader xml(text);
-  int messages = 0;
-  QString id;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (!xml.isStartElement()) continue;
-    if (xml.name() == u"message") id = xml.attributes().value("id").toString();
-    if (xml.name() != u"translation") continue;
-    ++messages;
-    SCOPED_TRACE(id.toStdString());
-    EXPECT_TRUE(xml.attributes().value("type").isEmpty()) << "marked unfinished or obsolete";
-    const QString english = xml.readElementText();
-    EXPECT_FALSE(english.isEmpty());
-    EXPECT_EQ(fieldsOf(english).join(' ').toStdString(), fieldsOf(id).join(' ').toStdString());
+// Every text collected for the window, the core's and its own, has its English translation, with
+// the fields of its French text. lupdate writes an id as it is, so a marked text with a double
+// quote or a line break would make the file unreadable or its id differ from the text; neither
+// may be marked.
+TEST(TranslationFiles, EveryMessageIsTranslatedWithItsFields) {
+  for (const char* path : {ZELBUS_CORE_TS, MAINTIX_TS}) {
+    SCOPED_TRACE(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression brokenId(R"(<message id="[^"]*\n)");
+    EXPECT_FALSE(brokenId.match(text).hasMatch()) << "an id with a line break";
+    QXmlStreamReader xml(text);
+    int messages = 0;
+    QString french;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (!xml.isStartElement()) continue;
+      // An id-based message's French text is its id; the others give it as their source.
+      if (xml.name() == u"message") french = xml.attributes().value("id").toString();
+      if (xml.name() == u"source")
+        if (const QString source = xml.readElementText(); !source.isEmpty()) french = source;
+      if (xml.name() != u"translation") continue;
+      ++messages;
+      SCOPED_TRACE(french.toStdString());
+      EXPECT_TRUE(xml.attributes().value("type").isEmpty()) << "marked unfinished or obsolete";
+      const QString english = xml.readElementText();
+      EXPECT_FALSE(english.isEmpty());
+      EXPECT_EQ(fieldsOf(english).join(' ').toStdString(),
+                fieldsOf(french).join(' ').toStdString());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(messages, 100);
   }
-  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-  EXPECT_GT(messages, 100);
 }
 
 }  // namespace

@@ -307,6 +307,68 @@ TEST(MainWindowLayout, EveryControlHasAnAccessibleName) {
     }
 }
 
+// A boat whose master display is off: nobody drives the bus.
+constexpr char kSilentBoat[] = R"({
+  "master": {"running": false},
+  "instruments": [{"name": "Loch", "channels": [
+    {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]}]})";
+
+WindowServices fastBoat() {
+  WindowServices with = services();
+  with.pacedBoat = false;
+  return with;
+}
+
+TEST(MainWindowConnection, TheDemoBoatIsJoinedAsSlaveThenLeft) {
+  FreshHome home;
+  Window w(fastBoat());
+  w.window.setRunPort("sim:");
+  w.window.connectAtStart();
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.action("OpenPort")->isChecked());
+  EXPECT_FALSE(w.window.pcIsMaster());
+  EXPECT_TRUE(w.window.statusPanel(0)->text().startsWith(
+      "Connecté au réseau par sim:, le PC est esclave à l'adresse "));
+  EXPECT_FALSE(w.window.link()->network().channels().empty());
+  EXPECT_EQ(w.window.action("OpenPort")->toolTip(), "Se déconnecter");
+  w.window.action("OpenPort")->trigger();  // unchecks it
+  EXPECT_EQ(w.window.link(), nullptr);
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
+}
+
+TEST(MainWindowConnection, ASilentBusOffersTheMastersRoleAndClosingWarnsOnce) {
+  FreshHome home;
+  const QString boat = home.path("silencieux.json");
+  QFile file(boat);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(kSilentBoat);
+  file.close();
+  Window w(fastBoat());
+  w.window.setRunPort("sim:" + boat);
+  // No: everything stays disconnected.
+  whenModal([](QWidget* box) { answer(box, QMessageBox::No); });
+  w.window.connectAtStart();
+  EXPECT_EQ(w.window.link(), nullptr);
+  EXPECT_FALSE(w.window.action("OpenPort")->isChecked());
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
+  // Yes: the PC drives the bus.
+  whenModal([](QWidget* box) { answer(box, QMessageBox::Yes); });
+  w.window.connectAtStart();
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.pcIsMaster());
+  EXPECT_EQ(w.window.statusPanel(0)->text(),
+            "Connecté au réseau par sim:" + boat + ", le PC est maître.");
+  // Closing warns that the display master must be turned back on, and still closes.
+  QString warning;
+  whenModal([&](QWidget* box) {
+    warning = qobject_cast<QMessageBox*>(box)->text();
+    answer(box, QMessageBox::Ok);
+  });
+  EXPECT_TRUE(w.window.close());
+  EXPECT_TRUE(warning.startsWith("Vous devrez réactiver l'afficheur maître"));
+  EXPECT_EQ(w.window.link(), nullptr);
+}
+
 TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   FreshHome home;
   Window w;

@@ -47,8 +47,14 @@ int main(int argc, char** argv) {
   maintix::WindowServices services;
   services.webSite = "https://www.zelbus.invalid";
   services.supportSite = "https://www.zelbus.invalid/support";
+  services.pacedBoat = false;
   maintix::MainWindow window(services);
   window.resize(1000, 640);
+  // On the demo boat, connected.
+  window.setRunPort("sim:");
+  window.show();
+  settle();
+  window.connectAtStart();
   bool saved = save(&window, folder + "/maintix-main.png");
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
