@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include "app/preferences_dialog.h"
@@ -367,6 +368,34 @@ TEST(MainWindowConnection, ASilentBusOffersTheMastersRoleAndClosingWarnsOnce) {
   EXPECT_TRUE(w.window.close());
   EXPECT_TRUE(warning.startsWith("Vous devrez réactiver l'afficheur maître"));
   EXPECT_EQ(w.window.link(), nullptr);
+}
+
+TEST(MainWindowConnection, NothingReachesTheLinkWhileItWaits) {
+  FreshHome home;
+  Window w(fastBoat());
+  w.window.setRunPort("sim:");
+  // A user who keeps pressing while the window connects: the window's events run inside the
+  // link's waits, but its actions are suspended and it does not close under the link.
+  int pressed = 0;
+  QTimer impatient;
+  QObject::connect(&impatient, &QTimer::timeout, [&] {
+    if (w.window.statusPanel(0)->text() != "Recherche d'activité sur le réseau...") return;
+    ++pressed;
+    EXPECT_FALSE(w.window.action("OpenPort")->isEnabled());
+    EXPECT_FALSE(w.window.action("Preferences")->isEnabled());
+    w.window.action("OpenPort")->trigger();
+    w.window.action("CloseApp")->trigger();
+    w.window.close();
+  });
+  impatient.start(0);
+  w.window.connectAtStart();
+  impatient.stop();
+  EXPECT_GT(pressed, 0);
+  EXPECT_TRUE(w.window.isVisible());
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.link()->engine().Open());
+  EXPECT_TRUE(w.window.action("OpenPort")->isChecked());
+  EXPECT_TRUE(w.window.action("OpenPort")->isEnabled());
 }
 
 TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
