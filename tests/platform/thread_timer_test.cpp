@@ -196,13 +196,15 @@ TEST_F(RealTimerTest, TicksRunOnThePumpingThreadAtTheInterval) {
       threads.push_back(std::this_thread::get_id());
       ticks.push_back(clock.monotonicMs());
     };
+    const std::int64_t enabled = clock.monotonicMs();
     timer.setEnabled(true);
     ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= 3; }));
     timer.setEnabled(false);
+    // The first tick comes at once, the third two intervals later at the earliest; a loaded
+    // machine may only make a tick late, never early.
+    EXPECT_GE(ticks[2] - enabled, 2 * 20 - 1);
   }
   for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
-  // The worker notes the time before posting, so a tick may run up to a pump late.
-  EXPECT_GE(ticks[2] - ticks[0], 2 * 20 - 5);
 }
 
 TEST_F(RealTimerTest, DestructionDoesNotWaitForATickThatIsNeverPumped) {
