@@ -52,6 +52,13 @@ QString text(const std::string& core) {
   return QString::fromStdString(core);
 }
 
+// The names of the ports that can carry the bus, as the preferences list them.
+std::vector<std::string> portNames() {
+  std::vector<std::string> names;
+  for (const auto& port : zelbus::session::listPorts().ports) names.push_back(port.name);
+  return names;
+}
+
 }  // namespace
 
 WindowServices servicesFrom(const zelbus::session::Configuration& configuration) {
@@ -209,6 +216,20 @@ void MainWindow::createStatusBar() {
   panels_[0]->setText(tr("Déconnecté du réseau"));
 }
 
+void MainWindow::enableWith(QWidget* widget, QAction* master) {
+  connect(master, &QAction::changed, widget,
+          [widget, master] { widget->setEnabled(master->isEnabled()); });
+}
+
+QPushButton* MainWindow::buttonFor(const char* name, QWidget* parent) {
+  QAction* master = action(name);
+  auto* button = new QPushButton(master->text(), parent);
+  button->setObjectName(QString("Btn") + name);
+  enableWith(button, master);
+  connect(button, &QPushButton::clicked, master, &QAction::trigger);
+  return button;
+}
+
 QLabel* MainWindow::statusPanel(int index) const {
   return panels_[index];
 }
@@ -242,17 +263,11 @@ void MainWindow::createPages() {
   firmwareList_->setRootIsDecorated(false);
   firmwareList_->setHeaderLabels(
       {tr("Description"), tr("Version"), tr("Date"), tr("Commentaires")});
-  auto* upload = new QPushButton(tr("Télécharger"), updatePage_);
-  upload->setObjectName("BtnUpload");
-  connect(action("Upload"), &QAction::changed, upload,
-          [upload, this] { upload->setEnabled(action("Upload")->isEnabled()); });
-  connect(upload, &QPushButton::clicked, action("Upload"), &QAction::trigger);
   auto* totalUpdate = new QCheckBox(tr("Forcer une mise à jour totale"), updatePage_);
   totalUpdate->setObjectName("CBTotalUpdate");
-  connect(action("Upload"), &QAction::changed, totalUpdate,
-          [totalUpdate, this] { totalUpdate->setEnabled(action("Upload")->isEnabled()); });
+  enableWith(totalUpdate, action("Upload"));
   auto* updateButtons = new QHBoxLayout;
-  updateButtons->addWidget(upload);
+  updateButtons->addWidget(buttonFor("Upload", updatePage_));
   updateButtons->addWidget(totalUpdate);
   updateButtons->addStretch();
   auto* updateLayout = new QVBoxLayout(updatePage_);
@@ -267,15 +282,8 @@ void MainWindow::createPages() {
   zoneList_->setAccessibleName(tr("Zones"));
   zoneList_->setRootIsDecorated(false);
   auto* zoneButtons = new QHBoxLayout;
-  for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"}) {
-    auto* button = new QPushButton(action(name)->text(), diagnosticPage_);
-    button->setObjectName(QString("Btn") + name);
-    QAction* zoneAction = action(name);
-    connect(zoneAction, &QAction::changed, button,
-            [button, zoneAction] { button->setEnabled(zoneAction->isEnabled()); });
-    connect(button, &QPushButton::clicked, zoneAction, &QAction::trigger);
-    zoneButtons->addWidget(button);
-  }
+  for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"})
+    zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
   zoneButtons->addStretch();
   auto* diagnosticLayout = new QVBoxLayout(diagnosticPage_);
   diagnosticLayout->addWidget(zoneList_);
@@ -379,10 +387,7 @@ void MainWindow::readSettings() {
   action("LanguageEnglish")->setChecked(settings_.lcid == ApplicationSettings::kEnglish);
   if (auto* format = findChild<QComboBox*>("CmbBoxFormatLog"))
     format->setCurrentIndex(settings_.formatLog);
-  const auto ports = zelbus::session::listPorts();
-  std::vector<std::string> names;
-  for (const auto& port : ports.ports) names.push_back(port.name);
-  if (const auto saved = zelbus::session::savedPortStillThere(store_.readComPort(), names))
+  if (const auto saved = zelbus::session::savedPortStillThere(store_.readComPort(), portNames()))
     comPort_ = *saved;
   if (runPort_) comPort_ = *runPort_;
 }
@@ -401,10 +406,7 @@ QString MainWindow::channelPrefixFormat() const {
 }
 
 void MainWindow::preferences() {
-  const auto ports = zelbus::session::listPorts();
-  std::vector<std::string> names;
-  for (const auto& port : ports.ports) names.push_back(port.name);
-  preferencesDialog_->load(settings_, names, comPort_);
+  preferencesDialog_->load(settings_, portNames(), comPort_);
   preferencesDialog_->setLinkClosed(!pcIsMaster_ && !searchingActivity_);
   if (preferencesDialog_->exec() != QDialog::Accepted) return;
   std::string port = comPort_;

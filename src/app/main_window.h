@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeView;
@@ -95,6 +96,10 @@ class MainWindow : public QMainWindow {
   void createToolBar();
   void createStatusBar();
   void createPages();
+  // `widget` is enabled exactly when `master` is.
+  void enableWith(QWidget* widget, QAction* master);
+  // A push button that stands for the action `name` on a page.
+  QPushButton* buttonFor(const char* name, QWidget* parent);
   QAction* addAction(const QString& name, const QString& text, const QString& hint = {},
                      bool checkable = false);
   void formShow();
