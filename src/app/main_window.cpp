@@ -84,7 +84,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   createStatusBar();
   createPages();
   auto* boatTimer = new QTimer(this);
-  boatTimer->setInterval(kBoatStepMs);
+  boatTimer->setInterval(kBoatTickMs);
   connect(boatTimer, &QTimer::timeout, this, &MainWindow::keepBoatLevel);
   boatTimer->start();
   // Windows are made once, in their order, and reused.
@@ -492,7 +492,11 @@ void MainWindow::attach(zelbus::Dispatcher& dispatcher) {
   // window keeps painting (its actions are suspended meanwhile).
   dispatcher.setWakeUp(
       [this] { QMetaObject::invokeMethod(this, &MainWindow::drainLink, Qt::QueuedConnection); });
-  dispatcher.setIdleStep([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  // While the window only moves a virtual boat on, nothing else runs: no click can reach the
+  // link under the pump.
+  dispatcher.setIdleStep([this] {
+    if (!pumping_) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
 }
 
 void MainWindow::drainLink() {
@@ -500,15 +504,25 @@ void MainWindow::drainLink() {
 }
 
 void MainWindow::keepBoatLevel() {
-  // A virtual boat or a snapshot lives on a virtual clock: its time goes on while the window
-  // waits for nothing.
+  // A virtual boat or a snapshot lives on a virtual clock, which the window moves on to keep it
+  // level with real time; the link's own waits run through it as fast as they can.
   if (!session_ || pumping_ || connecting_ ||
       session_->carrier() == zelbus::session::Carrier::kSerial ||
       session_->carrier() == zelbus::session::Carrier::kUsb)
     return;
+  const std::int64_t behind =
+      realSinceLevel_.elapsed() - (session_->clock().monotonicMs() - virtualAtLevel_);
+  if (behind <= 0) return;
   pumping_ = true;
-  session_->dispatcher().PumpFor(kBoatStepMs);
+  // A window held up for long (a modal dialog) does not make the boat race to catch up.
+  session_->dispatcher().PumpFor(std::min<std::int64_t>(behind, kBoatCatchUpMs));
   pumping_ = false;
+  if (behind > kBoatCatchUpMs) levelBoat();
+}
+
+void MainWindow::levelBoat() {
+  realSinceLevel_.start();
+  virtualAtLevel_ = session_->clock().monotonicMs();
 }
 
 void MainWindow::suspendActions(bool suspended) {
@@ -566,7 +580,7 @@ void MainWindow::connectToBus() {
     throw std::runtime_error(
         tr("Aucun port n'est choisi : choisissez-en un dans les préférences.").toStdString());
   const std::string& port = comPort_;
-  auto session = std::make_unique<LinkSession>(port, services_.pacedBoat, Role::kSlave);
+  auto session = std::make_unique<LinkSession>(port, false, Role::kSlave);
   attach(session->dispatcher());
   panels_[0]->setText(tr("Recherche d'activité sur le réseau..."));
   searchingActivity_ = true;
@@ -591,7 +605,7 @@ void MainWindow::connectToBus() {
     panels_[0]->setText(tr("Pas d'activité sur le réseau, le PC passe en mode maître..."));
     // The search has shown no master: none to silence.
     session.reset();
-    session = std::make_unique<LinkSession>(port, services_.pacedBoat, Role::kMaster);
+    session = std::make_unique<LinkSession>(port, false, Role::kMaster);
     attach(session->dispatcher());
     session->setNoKillMaster(true);
   } else {
@@ -600,6 +614,7 @@ void MainWindow::connectToBus() {
   session->open();
   session->listNetwork();
   session_ = std::move(session);
+  levelBoat();
   drainLink();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <map>
@@ -36,8 +37,6 @@ struct WindowServices {
   QString ftpPassword;  // the default, until the password store holds one
   QString debugAccessWord;
   QString debugMarkerFolder;
-  // A virtual boat keeps level with real time; tests run it as fast as it goes.
-  bool pacedBoat = true;
 };
 
 WindowServices servicesFrom(const zelbus::session::Configuration& configuration);
@@ -117,6 +116,7 @@ class MainWindow : public QMainWindow {
   void attach(zelbus::Dispatcher& dispatcher);
   void drainLink();
   void keepBoatLevel();
+  void levelBoat();
   zelbus::session::WindowState idleState() const;
 
   WindowServices services_;
@@ -140,7 +140,10 @@ class MainWindow : public QMainWindow {
   bool idlePending_ = false;
   bool connecting_ = false;
   bool pumping_ = false;
-  static constexpr int kBoatStepMs = 40;
+  static constexpr int kBoatTickMs = 40;
+  static constexpr std::int64_t kBoatCatchUpMs = 500;
+  QElapsedTimer realSinceLevel_;
+  std::int64_t virtualAtLevel_ = 0;
   std::unique_ptr<zelbus::session::LinkSession> session_;
 
   std::map<QString, QAction*> actions_;

@@ -314,15 +314,9 @@ constexpr char kSilentBoat[] = R"({
   "instruments": [{"name": "Loch", "channels": [
     {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]}]})";
 
-WindowServices fastBoat() {
-  WindowServices with = services();
-  with.pacedBoat = false;
-  return with;
-}
-
 TEST(MainWindowConnection, TheDemoBoatIsJoinedAsSlaveThenLeft) {
   FreshHome home;
-  Window w(fastBoat());
+  Window w;
   w.window.setRunPort("sim:");
   w.window.connectAtStart();
   ASSERT_NE(w.window.link(), nullptr);
@@ -332,6 +326,12 @@ TEST(MainWindowConnection, TheDemoBoatIsJoinedAsSlaveThenLeft) {
       "Connecté au réseau par sim:, le PC est esclave à l'adresse "));
   EXPECT_FALSE(w.window.link()->network().channels().empty());
   EXPECT_EQ(w.window.action("OpenPort")->toolTip(), "Se déconnecter");
+  // The boat's time follows real time while the window waits for the user.
+  const std::int64_t before = w.window.link()->clock().monotonicMs();
+  settle(300);
+  const std::int64_t after = w.window.link()->clock().monotonicMs();
+  EXPECT_GE(after - before, 100);
+  EXPECT_TRUE(w.window.link()->engine().Open());
   w.window.action("OpenPort")->trigger();  // unchecks it
   EXPECT_EQ(w.window.link(), nullptr);
   EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
@@ -344,7 +344,7 @@ TEST(MainWindowConnection, ASilentBusOffersTheMastersRoleAndClosingWarnsOnce) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(kSilentBoat);
   file.close();
-  Window w(fastBoat());
+  Window w;
   w.window.setRunPort("sim:" + boat);
   // No: everything stays disconnected.
   whenModal([](QWidget* box) { answer(box, QMessageBox::No); });
@@ -372,7 +372,7 @@ TEST(MainWindowConnection, ASilentBusOffersTheMastersRoleAndClosingWarnsOnce) {
 
 TEST(MainWindowConnection, NothingReachesTheLinkWhileItWaits) {
   FreshHome home;
-  Window w(fastBoat());
+  Window w;
   w.window.setRunPort("sim:");
   // A user who keeps pressing while the window connects: the window's events run inside the
   // link's waits, but its actions are suspended and it does not close under the link.

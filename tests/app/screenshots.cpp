@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
   maintix::WindowServices services;
   services.webSite = "https://www.zelbus.invalid";
   services.supportSite = "https://www.zelbus.invalid/support";
-  services.pacedBoat = false;
   maintix::MainWindow window(services);
   window.resize(1000, 640);
   // On the demo boat, connected.
