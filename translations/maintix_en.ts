@@ -179,10 +179,6 @@
         <translation>Connect</translation>
     </message>
     <message>
-        <source>Emuler un réseau</source>
-        <translation>Emulate a network</translation>
-    </message>
-    <message>
         <source>Lire toutes les zones</source>
         <translation>Read all zones</translation>
     </message>
@@ -425,6 +421,26 @@
     <message>
         <source>Activité détectée sur le réseau, le PC reste en mode esclave...</source>
         <translation>Activity found on the network, the PC stays a slave...</translation>
+    </message>
+    <message>
+        <source>Emuler...</source>
+        <translation>Emulate...</translation>
+    </message>
+    <message>
+        <source>SnapShot zelbus à ouvrir</source>
+        <translation>Zelbus snapshot to open</translation>
+    </message>
+    <message>
+        <source>Snapshot zelbus (*.tss);;Tous les fichiers (*)</source>
+        <translation>Zelbus snapshot (*.tss);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Activité réseau émulée, le PC est maître.</source>
+        <translation>Emulated network activity, the PC is the master.</translation>
+    </message>
+    <message>
+        <source>Activité réseau émulée, le PC est esclave à l&apos;adresse %1h.</source>
+        <translation>Emulated network activity, the PC is a slave at address %1h.</translation>
     </message>
 </context>
 <context>

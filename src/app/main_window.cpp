@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ void MainWindow::createActions() {
   addAction("CloseFile", tr("Fermer trace"))->setIcon(icon(QStyle::SP_DialogCloseButton));
   addAction("CloseApp", tr("Quitter"))->setIcon(icon(QStyle::SP_TitleBarCloseButton));
   addAction("OpenPort", tr("Se connecter"), {}, true)->setIcon(icon(QStyle::SP_DriveNetIcon));
-  addAction("Emulate", tr("Emuler un réseau"), {}, true)->setIcon(icon(QStyle::SP_ComputerIcon));
+  addAction("Emulate", tr("Emuler..."), {}, true)->setIcon(icon(QStyle::SP_ComputerIcon));
   addAction("RefreshAllTree", tr("Lire toutes les zones"))->setIcon(icon(QStyle::SP_BrowserReload));
   addAction("Preferences", tr("Préférences..."))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
   addAction("UpdateCheck", tr("Mise à jour..."), tr("Rechercher les mises à jour disponibles"))
@@ -142,12 +143,26 @@ void MainWindow::createActions() {
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
   for (const char* name :
-       {"New", "Open", "Save", "SaveAs", "CloseFile", "Emulate", "RefreshAllTree", "UpdateCheck",
-        "Notices", "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
+       {"New", "Open", "Save", "SaveAs", "CloseFile", "RefreshAllTree", "UpdateCheck", "Notices",
+        "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
   connect(action("OpenPort"), &QAction::triggered, this, &MainWindow::openPort);
+  connect(action("Emulate"), &QAction::triggered, this, [this](bool checked) {
+    if (!checked) {
+      closePort();
+      return;
+    }
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("SnapShot zelbus à ouvrir"), QString::fromStdString(folders_.snapshot),
+        tr("Snapshot zelbus (*.tss);;Tous les fichiers (*)"));
+    if (file.isEmpty()) {
+      action("Emulate")->setChecked(false);
+      return;
+    }
+    emulate(file);
+  });
   connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
   connect(action("About"), &QAction::triggered, this, [this] { aboutBox_->exec(); });
   action("LanguageFrench")->setData(ApplicationSettings::kFrench);
@@ -478,7 +493,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (pcIsMaster_)
+  if (pcIsMaster_ && !(session_ && session_->player()))
     QMessageBox::warning(
         this, windowTitle(),
         tr("Vous devrez réactiver l'afficheur maître pour faire fonctionner votre réseau "
@@ -624,6 +639,7 @@ void MainWindow::closePort() {
     session_.reset();
   }
   pcIsMaster_ = false;
+  action("Emulate")->setChecked(false);
   action("OpenPort")->setChecked(false);
   action("OpenPort")->setToolTip(tr("Se connecter"));
   panels_[0]->setText(tr("Déconnecté du réseau"));
@@ -636,10 +652,51 @@ void MainWindow::connectAtStart() {
 }
 
 void MainWindow::openFiles(const QStringList& files) {
-  for (const QString& file : files)
+  for (const QString& file : files) {
+    // A snapshot is emulated as a network, once the window is free of any link.
+    if (file.endsWith(".tss", Qt::CaseInsensitive) && !session_ && !connecting_) {
+      action("Emulate")->setChecked(true);
+      emulate(file);
+      continue;
+    }
     Q_EMIT fileRefused(file, tr("aucune page de cette version n'ouvre ce type de fichier"));
-  if (!files.isEmpty())
-    panels_[0]->setText(tr("Fichier non ouvert : %1").arg(QFileInfo(files.last()).fileName()));
+    panels_[0]->setText(tr("Fichier non ouvert : %1").arg(QFileInfo(file).fileName()));
+  }
+}
+
+void MainWindow::emulate(const QString& file) {
+  suspendActions(true);
+  QString error;
+  try {
+    // The snapshot tells whether it was recorded with the PC as the master; the player then
+    // stands in for the bus, and no activity is searched for.
+    auto session = std::make_unique<zelbus::session::LinkSession>(
+        std::string(zelbus::session::LinkSession::kPlayPrefix) + file.toStdString(), false);
+    attach(session->dispatcher());
+    pcIsMaster_ = session->master() != nullptr;
+    session->open();
+    session->listNetwork();
+    session_ = std::move(session);
+    levelBoat();
+    drainLink();
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+    session_.reset();
+    pcIsMaster_ = false;
+  }
+  if (session_ && session_->engine().Open()) {
+    panels_[0]->setText(pcIsMaster_
+                            ? tr("Activité réseau émulée, le PC est maître.")
+                            : tr("Activité réseau émulée, le PC est esclave à l'adresse %1h.")
+                                  .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
+  } else {
+    session_.reset();
+    pcIsMaster_ = false;
+    action("Emulate")->setChecked(false);
+    panels_[0]->setText(tr("Déconnecté du réseau"));
+  }
+  suspendActions(false);
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
 }
 
 void MainWindow::activate() {
@@ -722,8 +779,8 @@ void MainWindow::runIdlePass() {
   enable("CloseFile", view.closeFileEnabled);
   enable("New", true);
   enable("Open", true);
-  enable("OpenPort", !connecting_);
-  enable("Emulate", true);
+  enable("OpenPort", !connecting_ && !action("Emulate")->isChecked());
+  enable("Emulate", !connecting_ && !action("OpenPort")->isChecked());
   enable("UpdateCheck", true);
   enable("Notices", true);
   enable("FtpHistory", true);

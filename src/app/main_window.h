@@ -111,6 +111,8 @@ class MainWindow : public QMainWindow {
   void scheduleIdlePass();
   void openPort(bool checked);
   void connectToBus();
+  // "Emuler...": the snapshot `file` played as the network, then connected to as usual.
+  void emulate(const QString& file);
   void closePort();
   void suspendActions(bool suspended);
   void attach(zelbus::Dispatcher& dispatcher);

@@ -398,6 +398,51 @@ TEST(MainWindowConnection, NothingReachesTheLinkWhileItWaits) {
   EXPECT_TRUE(w.window.action("OpenPort")->isEnabled());
 }
 
+TEST(MainWindowEmulation, ASnapshotPlaysAsTheNetworkUntilUnchecked) {
+  FreshHome home;
+  Window w;
+  w.window.openFiles({MAINTIX_SOURCE_DIR "/data/snapshot/demo.tss"});
+  settle();
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.action("Emulate")->isChecked());
+  EXPECT_FALSE(w.window.action("OpenPort")->isEnabled());
+  EXPECT_TRUE(w.window.statusPanel(0)->text().startsWith(
+      "Activité réseau émulée, le PC est esclave à l'adresse "));
+  EXPECT_FALSE(w.window.link()->network().channels().empty());
+  w.window.action("Emulate")->trigger();  // unchecks it
+  settle();
+  EXPECT_EQ(w.window.link(), nullptr);
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
+  EXPECT_TRUE(w.window.action("OpenPort")->isEnabled());
+}
+
+TEST(MainWindowEmulation, ADamagedSnapshotOrACancelLeavesEverythingAsItWas) {
+  FreshHome home;
+  const QString damaged = home.path("abime.tss");
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("pas un instantané");
+  file.close();
+  Window w;
+  QString error;
+  whenModal([&](QWidget* box) {
+    error = qobject_cast<QMessageBox*>(box)->text();
+    answer(box, QMessageBox::Ok);
+  });
+  w.window.openFiles({damaged});
+  settle();
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(w.window.link(), nullptr);
+  EXPECT_FALSE(w.window.action("Emulate")->isChecked());
+  EXPECT_TRUE(w.window.action("Emulate")->isEnabled());
+  EXPECT_TRUE(w.window.action("Preferences")->isEnabled());
+  // "Emuler..." asked, then the dialog cancelled.
+  whenModal([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+  w.window.action("Emulate")->trigger();
+  EXPECT_FALSE(w.window.action("Emulate")->isChecked());
+  EXPECT_EQ(w.window.link(), nullptr);
+}
+
 TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   FreshHome home;
   Window w;
