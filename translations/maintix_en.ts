@@ -442,6 +442,10 @@
         <source>Activité réseau émulée, le PC est esclave à l&apos;adresse %1h.</source>
         <translation>Emulated network activity, the PC is a slave at address %1h.</translation>
     </message>
+    <message>
+        <source>Snapshot zelbus à enregistrer</source>
+        <translation>Zelbus snapshot to save</translation>
+    </message>
 </context>
 <context>
     <name>maintix::PreferencesDialog</name>

@@ -142,13 +142,14 @@ void MainWindow::createActions() {
   addAction("ResetAll", tr("Tout réinitialiser"));
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name :
-       {"New", "Open", "Save", "SaveAs", "CloseFile", "RefreshAllTree", "UpdateCheck", "Notices",
-        "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
+  for (const char* name : {"New", "Open", "CloseFile", "RefreshAllTree", "UpdateCheck", "Notices",
+                           "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
   connect(action("OpenPort"), &QAction::triggered, this, &MainWindow::openPort);
+  connect(action("Save"), &QAction::triggered, this, [this] { saveSnapshot(false); });
+  connect(action("SaveAs"), &QAction::triggered, this, [this] { saveSnapshot(true); });
   connect(action("Emulate"), &QAction::triggered, this, [this](bool checked) {
     if (!checked) {
       closePort();
@@ -626,6 +627,8 @@ void MainWindow::connectToBus() {
   } else {
     panels_[0]->setText(tr("Activité détectée sur le réseau, le PC reste en mode esclave..."));
   }
+  recorder_.clear();
+  session->engine().AttachRecorder(&recorder_);
   session->open();
   session->listNetwork();
   session_ = std::move(session);
@@ -634,6 +637,7 @@ void MainWindow::connectToBus() {
 }
 
 void MainWindow::closePort() {
+  snapshotFile_.clear();
   if (session_) {
     session_->engine().setOpen(false);
     session_.reset();
@@ -644,6 +648,29 @@ void MainWindow::closePort() {
   action("OpenPort")->setToolTip(tr("Se connecter"));
   panels_[0]->setText(tr("Déconnecté du réseau"));
   scheduleIdlePass();
+}
+
+void MainWindow::saveSnapshot(bool askName) {
+  if (askName || snapshotFile_.isEmpty()) {
+    // The boat's name, when it has one: a name of nothing but ".tss" would be a hidden file.
+    QString proposed = QString::fromStdString(folders_.snapshot);
+    if (!settings_.boatName.empty())
+      proposed += "/" + QString::fromStdString(settings_.boatName) + ".tss";
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("Snapshot zelbus à enregistrer"), proposed,
+                                     tr("Snapshot zelbus (*.tss);;Tous les fichiers (*)"));
+    if (file.isEmpty()) return;
+    snapshotFile_ = QFileInfo(file).suffix().isEmpty() ? file + ".tss" : file;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString error;
+  try {
+    recorder_.SaveToFile(snapshotFile_.toStdString());
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+  }
+  QApplication::restoreOverrideCursor();
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
 }
 
 void MainWindow::connectAtStart() {
@@ -674,6 +701,9 @@ void MainWindow::emulate(const QString& file) {
         std::string(zelbus::session::LinkSession::kPlayPrefix) + file.toStdString(), false);
     attach(session->dispatcher());
     pcIsMaster_ = session->master() != nullptr;
+    snapshotFile_ = file;
+    recorder_.clear();
+    session->engine().AttachRecorder(&recorder_);
     session->open();
     session->listNetwork();
     session_ = std::move(session);
@@ -726,6 +756,8 @@ zelbus::session::WindowState MainWindow::idleState() const {
   state.firmwareRowSelected = firmwareList_->currentItem() != nullptr;
   state.zoneRowSelected = zoneList_->currentItem() != nullptr;
   state.treeHasNodes = tree_->model() && tree_->model()->rowCount() > 0;
+  state.linkOpen = session_ && session_->engine().Open();
+  state.emulatorAttached = session_ && session_->player();
   state.baseCaption = baseCaption_.toStdString();
   state.databaseFileName = "Zelbus.tdb";
   return state;

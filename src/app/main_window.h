@@ -9,6 +9,7 @@
 
 #include "app/password_store.h"
 #include "app/settings_store.h"
+#include "emulation/zelbus_recorder.h"
 #include "session/app_settings.h"
 #include "session/configuration.h"
 #include "session/data_folders.h"
@@ -113,6 +114,9 @@ class MainWindow : public QMainWindow {
   void connectToBus();
   // "Emuler...": the snapshot `file` played as the network, then connected to as usual.
   void emulate(const QString& file);
+  // "Enregistrer" (to the current snapshot file, if any) and "Enregistrer sous": what the
+  // recorder kept of the network.
+  void saveSnapshot(bool askName);
   void closePort();
   void suspendActions(bool suspended);
   void attach(zelbus::Dispatcher& dispatcher);
@@ -146,6 +150,9 @@ class MainWindow : public QMainWindow {
   static constexpr std::int64_t kBoatCatchUpMs = 500;
   QElapsedTimer realSinceLevel_;
   std::int64_t virtualAtLevel_ = 0;
+  // Keeps what the bus shows, while connected, for "Enregistrer"; outlives the link.
+  zelbus::TZelbusRecorder recorder_;
+  QString snapshotFile_;
   std::unique_ptr<zelbus::session::LinkSession> session_;
 
   std::map<QString, QAction*> actions_;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "app/preferences_dialog.h"
 #include "app/single_instance.h"
 #include "app/translation.h"
+#include "emulation/zelbus_recorder.h"
 #include "gui_support.h"
 #include "platform/file_version.h"
 #include "platform/texts.h"
@@ -396,6 +398,38 @@ TEST(MainWindowConnection, NothingReachesTheLinkWhileItWaits) {
   EXPECT_TRUE(w.window.link()->engine().Open());
   EXPECT_TRUE(w.window.action("OpenPort")->isChecked());
   EXPECT_TRUE(w.window.action("OpenPort")->isEnabled());
+}
+
+TEST(MainWindowSnapshot, WhatTheBusShowedIsSavedAndPlaysBack) {
+  FreshHome home;
+  Window w;
+  w.window.setRunPort("sim:");
+  w.window.connectAtStart();
+  ASSERT_NE(w.window.link(), nullptr);
+  settle(200);
+  EXPECT_TRUE(w.window.action("Save")->isVisible());
+  ASSERT_TRUE(w.window.action("Save")->isEnabled());
+  // No snapshot file yet: "Enregistrer" asks for one.
+  const QString file = home.path("bateau");
+  whenModal([&](QWidget* dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(chooser, nullptr);
+    // Typed in the name field, as a user does.
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(file);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  w.window.action("Save")->trigger();
+  const QFileInfo saved(file + ".tss");
+  ASSERT_TRUE(saved.exists());
+  zelbus::TZelbusRecorder loaded;
+  loaded.LoadFromFile(saved.filePath().toStdString());
+  EXPECT_FALSE(loaded.snapshot().empty());
+  // Now "Enregistrer" writes to it without asking.
+  QFile::remove(saved.filePath());
+  w.window.action("Save")->trigger();
+  EXPECT_TRUE(QFileInfo::exists(saved.filePath()));
 }
 
 TEST(MainWindowEmulation, ASnapshotPlaysAsTheNetworkUntilUnchecked) {
