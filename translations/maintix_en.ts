@@ -446,6 +446,10 @@
         <source>Snapshot zelbus à enregistrer</source>
         <translation>Zelbus snapshot to save</translation>
     </message>
+    <message>
+        <source>Rupture de liaison !</source>
+        <translation>Link failure!</translation>
+    </message>
 </context>
 <context>
     <name>maintix::PreferencesDialog</name>

@@ -489,8 +489,8 @@ void MainWindow::debugEntry() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Not while a connection waits on the bus: the engine that waits would go under it.
-  if (connecting_) {
+  // Not while the link waits: the engine that waits would go under it.
+  if (connecting_ || inLinkWait_) {
     event->ignore();
     return;
   }
@@ -511,7 +511,11 @@ void MainWindow::attach(zelbus::Dispatcher& dispatcher) {
   // While the window only moves a virtual boat on, nothing else runs: no click can reach the
   // link under the pump.
   dispatcher.setIdleStep([this] {
-    if (!pumping_) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (pumping_) return;
+    const bool outer = inLinkWait_;
+    inLinkWait_ = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    inLinkWait_ = outer;
   });
 }
 
@@ -626,6 +630,10 @@ void MainWindow::connectToBus() {
     session->setNoKillMaster(true);
   } else {
     panels_[0]->setText(tr("Activité détectée sur le réseau, le PC reste en mode esclave..."));
+    // Raised inside the link's own pump: the window answers once that pump has returned.
+    session->engine().OnLinkFailure = [this](zelbus::TZelbusComm&) {
+      QTimer::singleShot(0, this, &MainWindow::linkFailure);
+    };
   }
   recorder_.clear();
   session->engine().AttachRecorder(&recorder_);
@@ -634,6 +642,17 @@ void MainWindow::connectToBus() {
   session_ = std::move(session);
   levelBoat();
   drainLink();
+}
+
+void MainWindow::linkFailure() {
+  if (!settings_.manageLinkFailure || searchingActivity_ || !session_) return;
+  // Not under a wait of the link: once it has returned.
+  if (inLinkWait_ || pumping_) {
+    QTimer::singleShot(0, this, &MainWindow::linkFailure);
+    return;
+  }
+  closePort();
+  QMessageBox::critical(this, windowTitle(), tr("Rupture de liaison !"));
 }
 
 void MainWindow::closePort() {

@@ -118,6 +118,8 @@ class MainWindow : public QMainWindow {
   // recorder kept of the network.
   void saveSnapshot(bool askName);
   void closePort();
+  // The slave link lost its master: with "ManageLinkFailure", the window disconnects and says so.
+  void linkFailure();
   void suspendActions(bool suspended);
   void attach(zelbus::Dispatcher& dispatcher);
   void drainLink();
@@ -146,6 +148,8 @@ class MainWindow : public QMainWindow {
   bool idlePending_ = false;
   bool connecting_ = false;
   bool pumping_ = false;
+  // The window's events are running inside a wait of the link.
+  bool inLinkWait_ = false;
   static constexpr int kBoatTickMs = 40;
   static constexpr std::int64_t kBoatCatchUpMs = 500;
   QElapsedTimer realSinceLevel_;

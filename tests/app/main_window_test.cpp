@@ -372,6 +372,37 @@ TEST(MainWindowConnection, ASilentBusOffersTheMastersRoleAndClosingWarnsOnce) {
   EXPECT_EQ(w.window.link(), nullptr);
 }
 
+TEST(MainWindowConnection, ALinkFailureDisconnectsOnlyWhenTheSettingSaysSo) {
+  for (const bool manage : {false, true}) {
+    SCOPED_TRACE(manage);
+    FreshHome home;
+    FreshHome::write(home.userFile(), {{"ManageLinkFailure", manage ? "1" : "0"}});
+    Window w;
+    w.window.setRunPort("sim:");
+    w.window.connectAtStart();
+    ASSERT_NE(w.window.link(), nullptr);
+    QString shown;
+    if (manage)
+      whenModal([&](QWidget* box) {
+        shown = qobject_cast<QMessageBox*>(box)->text();
+        answer(box, QMessageBox::Ok);
+      });
+    // The master display goes off, and two and a half seconds pass on the boat.
+    w.window.link()->boat()->master().stop();
+    w.window.link()->dispatcher().PumpFor(2500);
+    settle();
+    if (manage) {
+      EXPECT_EQ(shown, "Rupture de liaison !");
+      EXPECT_EQ(w.window.link(), nullptr);
+      EXPECT_EQ(w.window.statusPanel(0)->text(), "Déconnecté du réseau");
+      EXPECT_FALSE(w.window.action("OpenPort")->isChecked());
+    } else {
+      EXPECT_NE(w.window.link(), nullptr);
+      EXPECT_TRUE(w.window.action("OpenPort")->isChecked());
+    }
+  }
+}
+
 TEST(MainWindowConnection, NothingReachesTheLinkWhileItWaits) {
   FreshHome home;
   Window w;
