@@ -526,7 +526,7 @@ void MainWindow::drainLink() {
 void MainWindow::keepBoatLevel() {
   // A virtual boat or a snapshot lives on a virtual clock, which the window moves on to keep it
   // level with real time; the link's own waits run through it as fast as they can.
-  if (!session_ || pumping_ || connecting_ ||
+  if (!session_ || pumping_ || connecting_ || inLinkWait_ ||
       session_->carrier() == zelbus::session::Carrier::kSerial ||
       session_->carrier() == zelbus::session::Carrier::kUsb)
     return;
