@@ -41,6 +41,7 @@
 #include "platform/logger.h"
 #include "session/bus_activity.h"
 #include "session/link_session.h"
+#include "session/master_talkers.h"
 #include "usb/zelbus_usb.h"
 
 namespace maintix {
@@ -52,6 +53,23 @@ namespace {
 QString text(const std::string& core) {
   return QString::fromStdString(core);
 }
+
+// Drops the talkers given to a link that did not come up, before that link goes.
+class TalkersGuard {
+ public:
+  explicit TalkersGuard(std::unique_ptr<zelbus::session::MasterTalkers>& talkers)
+      : talkers_(talkers) {}
+  ~TalkersGuard() {
+    if (!kept_) talkers_.reset();
+  }
+  TalkersGuard(const TalkersGuard&) = delete;
+  TalkersGuard& operator=(const TalkersGuard&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  std::unique_ptr<zelbus::session::MasterTalkers>& talkers_;
+  bool kept_ = false;
+};
 
 // The names of the ports that can carry the bus, as the preferences list them.
 std::vector<std::string> portNames() {
@@ -430,6 +448,7 @@ void MainWindow::preferences() {
   comPort_ = port;
   runPort_.reset();
   applySettings();
+  if (talkers_) talkers_->setDisplayVersion(settings_.pcAffVersion);
   store_.writeComPort(comPort_);
   store_.writeUser(settings_);
   passwords_.write(ftpPassword_);
@@ -566,6 +585,7 @@ void MainWindow::openPort(bool checked) {
   }
   const bool open = session_ && (session_->engine().Open() || session_->engine().IsUSBInBoot());
   if (!open) {
+    talkers_.reset();
     session_.reset();
     pcIsMaster_ = false;
     action("OpenPort")->setChecked(false);
@@ -601,6 +621,7 @@ void MainWindow::connectToBus() {
         tr("Aucun port n'est choisi : choisissez-en un dans les préférences.").toStdString());
   const std::string& port = comPort_;
   auto session = std::make_unique<LinkSession>(port, false, Role::kSlave);
+  TalkersGuard talkers(talkers_);
   attach(session->dispatcher());
   panels_[0]->setText(tr("Recherche d'activité sur le réseau..."));
   searchingActivity_ = true;
@@ -628,6 +649,8 @@ void MainWindow::connectToBus() {
     session = std::make_unique<LinkSession>(port, false, Role::kMaster);
     attach(session->dispatcher());
     session->setNoKillMaster(true);
+    talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
+                                                                settings_.pcAffVersion);
   } else {
     panels_[0]->setText(tr("Activité détectée sur le réseau, le PC reste en mode esclave..."));
     // Raised inside the link's own pump: the window answers once that pump has returned.
@@ -639,7 +662,9 @@ void MainWindow::connectToBus() {
   session->engine().AttachRecorder(&recorder_);
   session->open();
   session->listNetwork();
+  if (auto* master = session->master()) master->PollListenerIDs();
   session_ = std::move(session);
+  talkers.keep();
   levelBoat();
   drainLink();
 }
@@ -657,6 +682,7 @@ void MainWindow::linkFailure() {
 
 void MainWindow::closePort() {
   snapshotFile_.clear();
+  talkers_.reset();
   if (session_) {
     session_->engine().setOpen(false);
     session_.reset();
@@ -718,18 +744,24 @@ void MainWindow::emulate(const QString& file) {
     // stands in for the bus, and no activity is searched for.
     auto session = std::make_unique<zelbus::session::LinkSession>(
         std::string(zelbus::session::LinkSession::kPlayPrefix) + file.toStdString(), false);
+    TalkersGuard talkers(talkers_);
     attach(session->dispatcher());
     pcIsMaster_ = session->master() != nullptr;
+    if (pcIsMaster_)
+      talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
+                                                                  settings_.pcAffVersion);
     snapshotFile_ = file;
     recorder_.clear();
     session->engine().AttachRecorder(&recorder_);
     session->open();
     session->listNetwork();
     session_ = std::move(session);
+    talkers.keep();
     levelBoat();
     drainLink();
   } catch (const std::exception& failure) {
     error = QString::fromUtf8(failure.what());
+    talkers_.reset();
     session_.reset();
     pcIsMaster_ = false;
   }
@@ -739,6 +771,7 @@ void MainWindow::emulate(const QString& file) {
                             : tr("Activité réseau émulée, le PC est esclave à l'adresse %1h.")
                                   .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
   } else {
+    talkers_.reset();
     session_.reset();
     pcIsMaster_ = false;
     action("Emulate")->setChecked(false);

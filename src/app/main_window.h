@@ -15,6 +15,7 @@
 #include "session/data_folders.h"
 #include "session/idle_pass.h"
 #include "session/link_session.h"
+#include "session/master_talkers.h"
 
 class QAction;
 class QLabel;
@@ -158,6 +159,8 @@ class MainWindow : public QMainWindow {
   zelbus::TZelbusRecorder recorder_;
   QString snapshotFile_;
   std::unique_ptr<zelbus::session::LinkSession> session_;
+  // While the PC is the master; gone before the link.
+  std::unique_ptr<zelbus::session::MasterTalkers> talkers_;
 
   std::map<QString, QAction*> actions_;
   QMenu* networkMenu_ = nullptr;
