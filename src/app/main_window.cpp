@@ -407,8 +407,10 @@ void MainWindow::locateFolders() {
   aboutBox_->setDataNote(text(workingData_.notice()));
 }
 
-void MainWindow::readSettings() {
-  store_.readUser(settings_);
+const QString& MainWindow::ftpPassword() {
+  // Asked of the keyring only when needed: at start it might prompt to unlock it.
+  if (passwordRead_) return ftpPassword_;
+  passwordRead_ = true;
   if (const auto password = passwords_.read()) {
     ftpPassword_ = *password;
   } else if (const auto stored = store_.passwordInFile()) {
@@ -416,6 +418,11 @@ void MainWindow::readSettings() {
     ftpPassword_ = *stored;
     if (passwords_.write(ftpPassword_)) store_.writeUser(settings_);
   }
+  return ftpPassword_;
+}
+
+void MainWindow::readSettings() {
+  store_.readUser(settings_);
   applySettings();
   action("LanguageFrench")->setChecked(settings_.lcid == ApplicationSettings::kFrench);
   action("LanguageEnglish")->setChecked(settings_.lcid == ApplicationSettings::kEnglish);
@@ -436,7 +443,7 @@ void MainWindow::applySettings() {
 }
 
 QString MainWindow::channelPrefixFormat() const {
-  return settings_.decimalChannelDisplay ? "(%3.3d) " : "(%2.2xh) ";
+  return settings_.channelPrefixFormat();
 }
 
 void MainWindow::preferences() {
@@ -451,7 +458,7 @@ void MainWindow::preferences() {
   if (talkers_) talkers_->setDisplayVersion(settings_.pcAffVersion);
   store_.writeComPort(comPort_);
   store_.writeUser(settings_);
-  passwords_.write(ftpPassword_);
+  passwords_.write(ftpPassword());
   scheduleIdlePass();
 }
 

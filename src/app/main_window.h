@@ -65,7 +65,8 @@ class MainWindow : public QMainWindow {
   bool debugActive() const { return debugActive_; }
   // The firmware file's lines are shown, and may be changed, before an upload.
   bool showUploadFile() const { return showUploadFile_; }
-  const QString& ftpPassword() const { return ftpPassword_; }
+  // The update server's password: the store's, else the configuration's default.
+  const QString& ftpPassword();
   QLabel* statusPanel(int index) const;
 
   // The port of this run, given on the command line: not saved.
@@ -137,6 +138,7 @@ class MainWindow : public QMainWindow {
   std::string comPort_;
   std::optional<std::string> runPort_;
   QString ftpPassword_;
+  bool passwordRead_ = false;
   QString baseCaption_;
   bool shown_ = false;
   bool startupUpdatePending_ = false;

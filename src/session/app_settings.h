@@ -36,6 +36,10 @@ struct ApplicationSettings {
 
   // "(%2.2xh) " or "(%3.3d) " filled with the channel: how every node caption begins.
   std::string channelPrefix(int channel) const;
+  // The same rule as a printf format, as the window's texts carry it.
+  const char* channelPrefixFormat() const {
+    return decimalChannelDisplay ? "(%3.3d) " : "(%2.2xh) ";
+  }
   bool operator==(const ApplicationSettings&) const = default;
 };
 
