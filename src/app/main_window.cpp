@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -34,6 +33,8 @@
 #include "app/accessible_names.h"
 #include "app/debug_config_dialog.h"
 #include "app/language_dialog.h"
+#include "app/network_view.h"
+#include "app/node_icons.h"
 #include "app/preferences_dialog.h"
 #include "database/language.h"
 #include "link/link_settings.h"
@@ -42,6 +43,7 @@
 #include "session/bus_activity.h"
 #include "session/link_session.h"
 #include "session/master_talkers.h"
+#include "session/network_units.h"
 #include "usb/zelbus_usb.h"
 
 namespace maintix {
@@ -106,6 +108,11 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   boatTimer->setInterval(kBoatTickMs);
   connect(boatTimer, &QTimer::timeout, this, &MainWindow::keepBoatLevel);
   boatTimer->start();
+  scanTimer_ = new QTimer(this);
+  scanTimer_->setObjectName("ScanTimer");
+  scanTimer_->setInterval(kScanIntervalMs);
+  connect(scanTimer_, &QTimer::timeout, this, &MainWindow::scanTick);
+  scanTimer_->start();
   // Windows are made once, in their order, and reused.
   aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
   new LanguageDialog(this);
@@ -158,6 +165,8 @@ void MainWindow::createActions() {
   addAction("RefreshAll", tr("Tout rafraîchir"));
   addAction("RefreshSelected", tr("Rafraîchir selection"));
   addAction("ResetAll", tr("Tout réinitialiser"));
+  addAction("StatChannel", tr("Statistique lecture canal"), {}, true);
+  addAction("StatID", tr("Statistique lecture ID"), {}, true);
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
   for (const char* name : {"New", "Open", "CloseFile", "RefreshAllTree", "UpdateCheck", "Notices",
@@ -183,6 +192,17 @@ void MainWindow::createActions() {
     emulate(file);
   });
   connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
+  // Each switch of the statistics acts on the selected channel; turning it on starts afresh.
+  connect(action("StatChannel"), &QAction::triggered, this, [this](bool on) {
+    if (zelbus::session::TreeNode* node = treeView_->selectedNode())
+      zelbus::session::NetworkTree::setChannelStatistics(*node, on);
+    nodeSelected(treeView_->selectedNode());
+  });
+  connect(action("StatID"), &QAction::triggered, this, [this](bool on) {
+    if (zelbus::session::TreeNode* node = treeView_->selectedNode())
+      zelbus::session::NetworkTree::setIdentityStatistics(*node, on);
+    nodeSelected(treeView_->selectedNode());
+  });
   connect(action("About"), &QAction::triggered, this, [this] { aboutBox_->exec(); });
   action("LanguageFrench")->setData(ApplicationSettings::kFrench);
   action("LanguageEnglish")->setData(ApplicationSettings::kEnglish);
@@ -278,10 +298,13 @@ void MainWindow::createPages() {
   maintenance->setObjectName("TabMaintenance");
   auto* splitter = new QSplitter(maintenance);
   splitter->setObjectName("Splitter");
-  tree_ = new QTreeView(splitter);
-  tree_->setObjectName("TVNodes");
-  tree_->setAccessibleName(tr("Réseau"));
-  tree_->setHeaderHidden(true);
+  treeView_ = new NetworkView(splitter);
+  treeView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(treeView_, &NetworkView::nodeSelected, this, &MainWindow::nodeSelected);
+  connect(treeView_, &QWidget::customContextMenuRequested, this, &MainWindow::showNodeMenu);
+  nodeMenu_ = new QMenu(treeView_);
+  nodeMenu_->setObjectName("PopupMenuNodes");
+  nodeMenu_->addActions({action("StatChannel"), action("StatID")});
   maintenancePages_ = new QTabWidget(splitter);
   maintenancePages_->setObjectName("PageControlMaintenance");
   maintenancePages_->setAccessibleName(tr("Pages de maintenance"));
@@ -456,6 +479,10 @@ void MainWindow::preferences() {
   runPort_.reset();
   applySettings();
   if (talkers_) talkers_->setDisplayVersion(settings_.pcAffVersion);
+  if (networkTree_) {
+    if (!networkUnits_) networkTree_->Units = zelbus::session::unitsOf(settings_);
+    networkTree_->refreshChannelCaptions();
+  }
   store_.writeComPort(comPort_);
   store_.writeUser(settings_);
   passwords_.write(ftpPassword());
@@ -540,7 +567,10 @@ void MainWindow::attach(zelbus::Dispatcher& dispatcher) {
     if (pumping_) return;
     const bool outer = inLinkWait_;
     inLinkWait_ = true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Under a long wait (connecting, a list rebuilt) the actions are suspended and the window
+    // answers; under a short one (an identity poll) the user's input waits for its end.
+    QCoreApplication::processEvents(connecting_ ? QEventLoop::AllEvents
+                                                : QEventLoop::ExcludeUserInputEvents);
     inLinkWait_ = outer;
   });
 }
@@ -593,21 +623,22 @@ void MainWindow::openPort(bool checked) {
   const bool open = session_ && (session_->engine().Open() || session_->engine().IsUSBInBoot());
   if (!open) {
     talkers_.reset();
+    networkUnits_.reset();
+    treeView_->setTree(nullptr, nullptr);
+    networkTree_.reset();
     session_.reset();
     pcIsMaster_ = false;
     action("OpenPort")->setChecked(false);
   }
   if (action("OpenPort")->isChecked()) {
     action("OpenPort")->setToolTip(tr("Se déconnecter"));
-    const QString port = text(session_->port());
     if (session_->engine().IsUSBInBoot())
       panels_[0]->setText(tr("Interface Usb en panne !"));
     else if (pcIsMaster_)
-      panels_[0]->setText(tr("Connecté au réseau par %1, le PC est maître.").arg(port));
+      panels_[0]->setText(
+          tr("Connecté au réseau par %1, le PC est maître.").arg(text(session_->port())));
     else
-      panels_[0]->setText(tr("Connecté au réseau par %1, le PC est esclave à l'adresse %2h.")
-                              .arg(port)
-                              .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
+      panels_[0]->setText(slaveMessage());
   } else {
     panels_[0]->setText(tr("Déconnecté du réseau"));
   }
@@ -621,6 +652,7 @@ void MainWindow::connectToBus() {
     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
   } restoreCursor;
   using zelbus::session::Activity;
+  using zelbus::session::Carrier;
   using zelbus::session::LinkSession;
   using zelbus::session::Role;
   if (comPort_.empty())
@@ -630,23 +662,45 @@ void MainWindow::connectToBus() {
   auto session = std::make_unique<LinkSession>(port, false, Role::kSlave);
   TalkersGuard talkers(talkers_);
   attach(session->dispatcher());
+  prepareTree();
   panels_[0]->setText(tr("Recherche d'activité sur le réseau..."));
   searchingActivity_ = true;
   const Activity activity = zelbus::session::searchActivity(*session);
   searchingActivity_ = false;
   if (activity == Activity::kUsbInBoot) {
+    // The box's own node shows, so that its firmware can be repaired.
     pcIsMaster_ = false;
+    panels_[0]->setText(tr("Interface Usb en panne !"));
     session_ = std::move(session);
+    session_->engine().OnEnum = [this](zelbus::TZelbusComm&, const std::string& step) {
+      panels_[0]->setText(text(step));
+      panels_[0]->repaint();
+    };
+    buildTree(session_->engine());
     return;
   }
   pcIsMaster_ = activity == Activity::kSilent;
+  const QString question =
+      tr("Aucune activité détectée sur le réseau, voulez-vous que le PC passe en mode maître ?");
+  const auto masterWanted = [this, &question] {
+    return QMessageBox::warning(this, windowTitle(), question,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  if (pcIsMaster_ && session->carrier() == Carrier::kUsb) {
+    // The box takes the master's role on the bus; the PC goes on as its slave.
+    if (!masterWanted()) {
+      pcIsMaster_ = false;
+      return;
+    }
+    session->engine().UsbMasterRequest = true;
+    pcIsMaster_ = false;
+  }
+  const auto onEnum = [this](zelbus::TZelbusComm&, const std::string& step) {
+    panels_[0]->setText(text(step));
+    panels_[0]->repaint();
+  };
   if (pcIsMaster_) {
-    const auto answer = QMessageBox::warning(
-        this, windowTitle(),
-        tr("Aucune activité détectée sur le réseau, voulez-vous que le PC passe en mode "
-           "maître ?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
+    if (!masterWanted()) {
       pcIsMaster_ = false;
       return;
     }
@@ -658,22 +712,183 @@ void MainWindow::connectToBus() {
     session->setNoKillMaster(true);
     talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
                                                                 settings_.pcAffVersion);
+    recorder_.clear();
+    session->engine().AttachRecorder(&recorder_);
+    session->engine().OnEnum = onEnum;
+    session->open();
+    session->listNetwork();
+    session_ = std::move(session);
+    buildTree(session_->engine());
+    session_->engine().OnEnum = nullptr;
+    session_->master()->PollListenerIDs();
   } else {
     panels_[0]->setText(tr("Activité détectée sur le réseau, le PC reste en mode esclave..."));
     // Raised inside the link's own pump: the window answers once that pump has returned.
     session->engine().OnLinkFailure = [this](zelbus::TZelbusComm&) {
       QTimer::singleShot(0, this, &MainWindow::linkFailure);
     };
+    session->engine().OnEnum = onEnum;
+    recorder_.clear();
+    session->engine().AttachRecorder(&recorder_);
+    session->open();
+    session->listNetwork();
+    session_ = std::move(session);
+    buildTree(session_->engine());
+    attachSlaveHandlers(session_->engine());
   }
-  recorder_.clear();
-  session->engine().AttachRecorder(&recorder_);
-  session->open();
-  session->listNetwork();
-  if (auto* master = session->master()) master->PollListenerIDs();
-  session_ = std::move(session);
   talkers.keep();
   levelBoat();
   drainLink();
+}
+
+void MainWindow::prepareTree() {
+  networkTree_.reset();
+  icons_.reset();
+  announce_.reset();
+  lowVoltageShown_ = false;
+  database_ = zelbus::TZelbusDB();
+  try {
+    database_.LoadFromFile(workingData_.database, [this](std::string_view question) {
+      return QMessageBox::question(this, windowTitle(), text(std::string(question)),
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+  } catch (const std::exception& failure) {
+    // The bus can still be seen: its instruments then show as unknown.
+    database_ = zelbus::TZelbusDB();
+    QMessageBox::warning(this, windowTitle(),
+                         tr("%1\nLes instruments seront affichés sans la base de données.")
+                             .arg(text(failure.what())));
+  }
+  imageLayout_ = zelbus::session::layoutNodeImages(database_);
+  icons_ = std::make_unique<NodeIcons>(database_, imageLayout_);
+}
+
+void MainWindow::buildTree(zelbus::TZelbusComm& engine) {
+  networkTree_ = std::make_unique<zelbus::session::NetworkTree>(database_, session_->clock());
+  zelbus::session::NetworkTree& tree = *networkTree_;
+  tree.Images = imageLayout_;
+  tree.Prefix = [this](int number) { return settings_.channelPrefix(number); };
+  tree.Units = zelbus::session::unitsOf(settings_);
+  tree.OnStructureChange = [this] { treeView_->rebuild(); };
+  tree.OnCaptionChange = [this](const zelbus::session::TreeNode& node) {
+    treeView_->updateCaption(node);
+  };
+  tree.OnCollapse = [this] { treeView_->collapseAll(); };
+  treeView_->setTree(&tree, icons_.get());
+  tree.build(engine);
+}
+
+void MainWindow::attachSlaveHandlers(zelbus::TZelbusComm& engine) {
+  engine.OnSpy = [this](zelbus::TZelbusComm& sender, std::uint16_t word) {
+    if (!networkTree_) return;
+    if (const auto channel = announce_.feed(sender, word))
+      networkTree_->addChannelNode(sender, networkTree_->displayInstrument(), true, *channel);
+  };
+  networkTree_->addChannelNode(engine, networkTree_->displayInstrument(), true,
+                               zelbus::session::NetworkUnits::kConfigChannel);
+  engine.OnWarmCreateList = [this](zelbus::TZelbusComm&) {
+    // Raised inside the link's receiving: the lists are made again once it has returned.
+    if (warmListPending_) return;
+    warmListPending_ = true;
+    QTimer::singleShot(0, this, &MainWindow::warmCreateList);
+  };
+  if (settings_.useNetworkUnits) {
+    networkUnits_ = std::make_unique<zelbus::session::NetworkUnits>(engine);
+    networkUnits_->OnUnits = [this](const zelbus::DisplayUnits& units) {
+      if (!networkTree_) return;
+      networkTree_->Units = units;
+      networkTree_->refreshChannelCaptions();
+    };
+  }
+}
+
+void MainWindow::warmCreateList() {
+  if (!session_ || !networkTree_ || pcIsMaster_) {
+    warmListPending_ = false;
+    return;
+  }
+  if (inLinkWait_ || pumping_ || connecting_) {
+    QTimer::singleShot(0, this, &MainWindow::warmCreateList);
+    return;
+  }
+  warmListPending_ = false;
+  zelbus::TZelbusComm& engine = session_->engine();
+  scanTimer_->stop();
+  panels_[0]->setText(tr("Création de liste à chaud en cours..."));
+  engine.OnWarmCreateList = nullptr;
+  engine.OnSpy = nullptr;
+  networkUnits_.reset();
+  suspendActions(true);
+  QString error;
+  try {
+    networkTree_->clear();
+    engine.CreateList();
+    engine.BuildFlashSlaves();
+    session_->network().refresh(engine);
+    networkTree_->build(engine);
+    attachSlaveHandlers(engine);
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+  }
+  if (session_ && engine.Open()) {
+    panels_[0]->setText(slaveMessage());
+    if (!engine.OnWarmCreateList) attachSlaveHandlers(engine);
+  }
+  scanTimer_->start();
+  suspendActions(false);
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
+}
+
+QString MainWindow::slaveMessage() const {
+  return tr("Connecté au réseau par %1, le PC est esclave à l'adresse %2h.")
+      .arg(text(session_->port()))
+      .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0'));
+}
+
+void MainWindow::scanTick() {
+  // Never inside a wait of the link, nor while the window connects or rebuilds.
+  if (!session_ || connecting_ || inLinkWait_ || pumping_) return;
+  scanTimer_->stop();
+  const struct Restart {
+    QTimer* timer;
+    ~Restart() { timer->start(); }
+  } restart{scanTimer_};
+  zelbus::TZelbusComm& engine = session_->engine();
+  if (engine.State() == zelbus::TZelbusState::tsOpened) engine.PollListenerIDs();
+  if (!session_ || !networkTree_) return;
+  if (const zelbus::session::TreeNode* node = treeView_->selectedNode();
+      node && node->kind == zelbus::session::NodeKind::kChannel)
+    panels_[3]->setText(text(zelbus::session::NetworkTree::statisticsText(*node)));
+  const bool lowVoltage = engine.BoxLowBattery();
+  if (lowVoltage != lowVoltageShown_) {
+    for (const auto& root : networkTree_->roots())
+      if (root->kind == zelbus::session::NodeKind::kOwnNode) {
+        root->caption = networkTree_->ownNodeCaption(engine, lowVoltage);
+        treeView_->updateCaption(*root);
+        lowVoltageShown_ = lowVoltage;
+      }
+  }
+}
+
+void MainWindow::nodeSelected(zelbus::session::TreeNode* node) {
+  infoRefreshPending_ = true;
+  panels_[3]->clear();
+  firmwareList_->clear();
+  zoneList_->clear();
+  if (node && node->kind == zelbus::session::NodeKind::kChannel)
+    panels_[3]->setText(text(zelbus::session::NetworkTree::statisticsText(*node)));
+  scheduleIdlePass();
+}
+
+void MainWindow::showNodeMenu(const QPoint& at) {
+  if (!networkTree_ || session_->player()) return;
+  const zelbus::session::StatisticsMenu menu =
+      networkTree_->statisticsMenu(treeView_->selectedNode());
+  action("StatChannel")->setEnabled(menu.channelEnabled && !connecting_);
+  action("StatChannel")->setChecked(menu.channelChecked);
+  action("StatID")->setEnabled(menu.identityEnabled && !connecting_);
+  action("StatID")->setChecked(menu.identityChecked);
+  nodeMenu_->popup(treeView_->viewport()->mapToGlobal(at));
 }
 
 void MainWindow::linkFailure() {
@@ -690,10 +905,16 @@ void MainWindow::linkFailure() {
 void MainWindow::closePort() {
   snapshotFile_.clear();
   talkers_.reset();
+  networkUnits_.reset();
   if (session_) {
+    session_->engine().OnSpy = nullptr;
+    session_->engine().OnWarmCreateList = nullptr;
     session_->engine().setOpen(false);
-    session_.reset();
   }
+  treeView_->setTree(nullptr, nullptr);
+  // The tree's listeners let go of the link before it goes.
+  networkTree_.reset();
+  session_.reset();
   pcIsMaster_ = false;
   action("Emulate")->setChecked(false);
   action("OpenPort")->setChecked(false);
@@ -758,19 +979,19 @@ void MainWindow::emulate(const QString& file) {
       talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
                                                                   settings_.pcAffVersion);
     snapshotFile_ = file;
+    prepareTree();
     recorder_.clear();
     session->engine().AttachRecorder(&recorder_);
     session->open();
     session->listNetwork();
     session_ = std::move(session);
+    buildTree(session_->engine());
+    if (!pcIsMaster_) attachSlaveHandlers(session_->engine());
     talkers.keep();
     levelBoat();
     drainLink();
   } catch (const std::exception& failure) {
     error = QString::fromUtf8(failure.what());
-    talkers_.reset();
-    session_.reset();
-    pcIsMaster_ = false;
   }
   if (session_ && session_->engine().Open()) {
     panels_[0]->setText(pcIsMaster_
@@ -779,6 +1000,9 @@ void MainWindow::emulate(const QString& file) {
                                   .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
   } else {
     talkers_.reset();
+    networkUnits_.reset();
+    treeView_->setTree(nullptr, nullptr);
+    networkTree_.reset();
     session_.reset();
     pcIsMaster_ = false;
     action("Emulate")->setChecked(false);
@@ -814,7 +1038,12 @@ zelbus::session::WindowState MainWindow::idleState() const {
                               : zelbus::session::MaintenancePage::kUpdate;
   state.firmwareRowSelected = firmwareList_->currentItem() != nullptr;
   state.zoneRowSelected = zoneList_->currentItem() != nullptr;
-  state.treeHasNodes = tree_->model() && tree_->model()->rowCount() > 0;
+  state.treeHasNodes = treeView_->topLevelItemCount() > 0;
+  if (const zelbus::session::TreeNode* node = treeView_->selectedNode(); node && node->instrument)
+    state.instrument =
+        zelbus::session::SelectedInstrument{.id = node->instrument->ID,
+                                            .flashable = node->instrument->Flashable,
+                                            .hasSpies = !node->instrument->Spies.empty()};
   state.linkOpen = session_ && session_->engine().Open();
   state.emulatorAttached = session_ && session_->player();
   state.baseCaption = baseCaption_.toStdString();
@@ -830,7 +1059,7 @@ void MainWindow::runIdlePass() {
     QAction* item = action(name);
     item->setEnabled(enabled && item->data().toString() != QLatin1String("later"));
   };
-  tree_->setContextMenuPolicy(view.treePopup ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+  treeView_->setContextMenuPolicy(view.treePopup ? Qt::CustomContextMenu : Qt::NoContextMenu);
   zoneList_->setEditTriggers(view.zonesReadOnly ? QAbstractItemView::NoEditTriggers
                                                 : QAbstractItemView::DoubleClicked);
   show("Preferences", view.preferencesVisible);

@@ -9,25 +9,31 @@
 
 #include "app/password_store.h"
 #include "app/settings_store.h"
+#include "database/zelbus_db.h"
 #include "emulation/zelbus_recorder.h"
 #include "session/app_settings.h"
+#include "session/channel_announce.h"
 #include "session/configuration.h"
 #include "session/data_folders.h"
 #include "session/idle_pass.h"
 #include "session/link_session.h"
 #include "session/master_talkers.h"
+#include "session/network_tree.h"
+#include "session/network_units.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
-class QTreeView;
 
 namespace maintix {
 
 class AboutBox;
+class NetworkView;
+class NodeIcons;
 class PreferencesDialog;
 
 // What the window takes from the system's configuration.
@@ -82,6 +88,11 @@ class MainWindow : public QMainWindow {
   bool pcIsMaster() const { return pcIsMaster_; }
   // The link, while the window is connected.
   zelbus::session::LinkSession* link() const { return session_.get(); }
+  // The network tree, while the window is connected.
+  zelbus::session::NetworkTree* networkTree() const { return networkTree_.get(); }
+  NetworkView* networkView() const { return treeView_; }
+  // The scan timer's work, as each 500 ms tick runs it.
+  void scanTick();
 
  Q_SIGNALS:
   // A file the window has no page for yet, or cannot open.
@@ -122,6 +133,18 @@ class MainWindow : public QMainWindow {
   void closePort();
   // The slave link lost its master: with "ManageLinkFailure", the window disconnects and says so.
   void linkFailure();
+  // Loads the working database and makes the tree and its pictures for `engine`'s link.
+  void prepareTree();
+  void buildTree(zelbus::TZelbusComm& engine);
+  // The slave link's handlers of the bus's announcements and list re-creations.
+  void attachSlaveHandlers(zelbus::TZelbusComm& engine);
+  // The engine rebuilt its lists while connected: the tree follows, once the link's wait has
+  // returned.
+  void warmCreateList();
+  void nodeSelected(zelbus::session::TreeNode* node);
+  void showNodeMenu(const QPoint& at);
+  // The slave connection's message of panel 0.
+  QString slaveMessage() const;
   void suspendActions(bool suspended);
   void attach(zelbus::Dispatcher& dispatcher);
   void drainLink();
@@ -154,6 +177,7 @@ class MainWindow : public QMainWindow {
   // The window's events are running inside a wait of the link.
   bool inLinkWait_ = false;
   static constexpr int kBoatTickMs = 40;
+  static constexpr int kScanIntervalMs = 500;
   static constexpr std::int64_t kBoatCatchUpMs = 500;
   QElapsedTimer realSinceLevel_;
   std::int64_t virtualAtLevel_ = 0;
@@ -163,6 +187,18 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<zelbus::session::LinkSession> session_;
   // While the PC is the master; gone before the link.
   std::unique_ptr<zelbus::session::MasterTalkers> talkers_;
+  // The working database, loaded at each connection; the tree's pictures and nodes follow it.
+  zelbus::TZelbusDB database_;
+  zelbus::session::NodeImageLayout imageLayout_;
+  std::unique_ptr<NodeIcons> icons_;
+  // Its listeners go before the link.
+  std::unique_ptr<zelbus::session::NetworkTree> networkTree_;
+  zelbus::session::ChannelAnnounce announce_;
+  // The display master's units, while the PC listens with "UseNetworkUnits" on.
+  std::unique_ptr<zelbus::session::NetworkUnits> networkUnits_;
+  QTimer* scanTimer_ = nullptr;
+  bool lowVoltageShown_ = false;
+  bool warmListPending_ = false;
 
   std::map<QString, QAction*> actions_;
   QMenu* networkMenu_ = nullptr;
@@ -172,7 +208,8 @@ class MainWindow : public QMainWindow {
   QTabWidget* pages_ = nullptr;
   QTabWidget* maintenancePages_ = nullptr;
   QTabWidget* databasePages_ = nullptr;
-  QTreeView* tree_ = nullptr;
+  NetworkView* treeView_ = nullptr;
+  QMenu* nodeMenu_ = nullptr;
   QTreeWidget* firmwareList_ = nullptr;
   QTreeWidget* zoneList_ = nullptr;
   QWidget* updatePage_ = nullptr;

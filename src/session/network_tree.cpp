@@ -155,6 +155,8 @@ std::string NetworkTree::ownNodeCaption(const TZelbusComm& engine, bool lowVolta
 }
 
 void NetworkTree::build(TZelbusComm& engine) {
+  // The view lets go of the old nodes before the build's waits, and takes the new ones once.
+  clear();
   building_ = true;
   struct Done {
     NetworkTree& tree;
@@ -163,8 +165,6 @@ void NetworkTree::build(TZelbusComm& engine) {
       tree.changed();
     }
   } done{*this};
-  clear();
-  building_ = true;
   ownVersion_ = ownVersion(engine);
   const auto instrumentAt = [&](int node, const FlashSlave& slave) -> std::unique_ptr<TreeNode> {
     TDBInstrument* record = database_.FindInstrument(slave.identity.id, slave.identity.version);

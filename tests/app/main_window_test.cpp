@@ -32,50 +32,14 @@
 namespace maintix {
 namespace {
 
+using test::answer;
 using test::FreshHome;
+using test::named;
+using test::press;
+using test::services;
 using test::settle;
 using test::whenModal;
-
-// A control of `root` by its accessible name, as a screen reader finds it.
-template <typename Widget>
-Widget* named(QWidget* root, const QString& name) {
-  for (Widget* widget : root->findChildren<Widget*>())
-    if (widget->accessibleName() == name) return widget;
-  return nullptr;
-}
-
-void press(QWidget* root, const QString& name) {
-  auto* button = named<QAbstractButton>(root, name);
-  ASSERT_NE(button, nullptr) << name.toStdString();
-  // Near the start, where a check box's or radio button's indicator and label are.
-  QTest::mouseClick(button, Qt::LeftButton, {},
-                    QPoint(std::min(8, button->width() / 2), button->height() / 2));
-}
-
-void answer(QWidget* modal, QMessageBox::StandardButton choice) {
-  auto* box = qobject_cast<QMessageBox*>(modal);
-  ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box->button(choice), Qt::LeftButton);
-}
-
-WindowServices services() {
-  WindowServices services;
-  services.webSite = "https://www.zelbus.invalid";
-  services.supportSite = "https://www.zelbus.invalid/support";
-  services.ftpHost = "mises-a-jour.zelbus.invalid";
-  services.ftpUser = "maintix";
-  services.ftpPassword = "zz";
-  services.debugAccessWord = "ABCDEFGH";
-  return services;
-}
-
-struct Window {
-  explicit Window(WindowServices with = services()) : window(std::move(with)) {
-    window.show();
-    settle();
-  }
-  MainWindow window;
-};
+using test::Window;
 
 TEST(MainWindowStart, DefaultsWithNoSettings) {
   FreshHome home;

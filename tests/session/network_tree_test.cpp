@@ -170,7 +170,6 @@ TEST(NetworkTreeTest, SleepAndStatisticsFollowTheNodes) {
   BuiltTree built(std::move(database));
   const TreeNode& speedo = built.top("Loch-speedo sondeur v1.8");
   EXPECT_TRUE(built.tree.allOtherNodesSleepable(&speedo));
-  instrumentOf(built.database, 70, 5);
   // The battery monitor's own copy says it cannot sleep.
   const_cast<TreeNode&>(built.top("Contrôleur de batterie v0.5")).instrument->Sleepable = false;
   EXPECT_FALSE(built.tree.allOtherNodesSleepable(&speedo));
