@@ -32,7 +32,10 @@ NetworkView::NetworkView(QWidget* parent) : QTreeWidget(parent) {
   });
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-            if (!rebuilding_) Q_EMIT nodeSelected(nodeOf(current));
+            if (rebuilding_) return;
+            const TreeNode* node = nodeOf(current);
+            selectedKey_ = node ? node->key() : std::string();
+            Q_EMIT nodeSelected(nodeOf(current));
           });
 }
 
@@ -40,6 +43,7 @@ void NetworkView::setTree(zelbus::session::NetworkTree* tree, const NodeIcons* i
   tree_ = tree;
   icons_ = icons;
   expanded_.clear();
+  selectedKey_.clear();
   firstBuild_ = true;
   if (icons_) setIconSize(icons_->iconSize());
   rebuild();
@@ -59,8 +63,6 @@ TreeNode* NetworkView::selectedNode() const {
 }
 
 void NetworkView::rebuild() {
-  const TreeNode* selected = selectedNode();
-  const std::string selectedKey = selected ? selected->key() : std::string();
   rebuilding_ = true;
   setUpdatesEnabled(false);
   clear();
@@ -74,7 +76,7 @@ void NetworkView::rebuild() {
   QTreeWidgetItem* current = nullptr;
   for (const auto& [node, item] : items_) {
     if (expanded_.contains(node->key())) item->setExpanded(true);
-    if (!selectedKey.empty() && node->key() == selectedKey) current = item;
+    if (!selectedKey_.empty() && node->key() == selectedKey_) current = item;
   }
   setCurrentItem(current);
   setUpdatesEnabled(true);

@@ -43,6 +43,8 @@ class NetworkView : public QTreeWidget {
   const NodeIcons* icons_ = nullptr;
   std::unordered_map<const zelbus::session::TreeNode*, QTreeWidgetItem*> items_;
   std::set<std::string> expanded_;
+  // The user's selection, found again when its node comes back after the tree was emptied.
+  std::string selectedKey_;
   bool firstBuild_ = true;
   bool rebuilding_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -96,9 +97,11 @@ TEST(NetworkView, TheTreeShowsWhatZelbusScanSeesWithLiveValues) {
   std::map<int, const QTreeWidgetItem*> parentOf;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* top = tree->topLevelItem(i);
-    for (int c = 0; c < top->childCount(); ++c)
-      if (const int channel = numberOf(top->child(c)->text(0)); channel >= 21)
+    for (int c = 0; c < top->childCount(); ++c) {
+      if (const int channel = numberOf(top->child(c)->text(0)); channel >= 21) {
         EXPECT_TRUE(parentOf.emplace(channel, top).second) << channel;
+      }
+    }
   }
   // The display's configuration channel is added to the tree whether the bus shows it or not.
   parentOf.erase(55);
@@ -197,8 +200,10 @@ TEST(NetworkView, AHotRebuildKeepsTheNodesTheUserOpened) {
   QTreeWidgetItem* compass = topItem(tree, "Compas v1.4");
   ASSERT_NE(compass, nullptr);
   compass->setExpanded(false);
-  tree->setCurrentItem(compass->child(0));
-  const QString selected = compass->child(0)->text(0).left(6);
+  QTreeWidgetItem* wind = topItem(tree, "Anémomètre girouette v2.1");
+  ASSERT_NE(wind, nullptr);
+  tree->setCurrentItem(wind->child(1));
+  const QString selected = wind->child(1)->text(0).left(6);
   const int nodes = tree->topLevelItemCount();
   zelbus::TZelbusComm& engine = w.window.link()->engine();
   engine.OnWarmCreateList(engine);
