@@ -271,10 +271,6 @@
         <translation>Pages</translation>
     </message>
     <message>
-        <source>Réseau</source>
-        <translation>Network</translation>
-    </message>
-    <message>
         <source>Pages de maintenance</source>
         <translation>Maintenance pages</translation>
     </message>
@@ -449,6 +445,31 @@
     <message>
         <source>Rupture de liaison !</source>
         <translation>Link failure!</translation>
+    </message>
+    <message>
+        <source>Statistique lecture canal</source>
+        <translation>Channel reading statistics</translation>
+    </message>
+    <message>
+        <source>Statistique lecture ID</source>
+        <translation>ID reading statistics</translation>
+    </message>
+    <message>
+        <source>%1
+Les instruments seront affichés sans la base de données.</source>
+        <translation>%1
+The instruments will be shown without the database.</translation>
+    </message>
+    <message>
+        <source>Création de liste à chaud en cours...</source>
+        <translation>Rebuilding the list while connected...</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::NetworkView</name>
+    <message>
+        <source>Réseau</source>
+        <translation>Network</translation>
     </message>
 </context>
 <context>

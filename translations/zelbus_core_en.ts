@@ -727,5 +727,29 @@
         <source></source>
         <translation>warning: {} is an FTDI USB adapter, which does not carry the ninth bit of each byte; use a native serial port or the Zelbus USB interface</translation>
     </message>
+    <message id="Interface USB Zelbus v{}">
+        <source></source>
+        <translation>Zelbus USB interface v{}</translation>
+    </message>
+    <message id=" -Tension bus faible-">
+        <source></source>
+        <translation> -Low bus voltage-</translation>
+    </message>
+    <message id="Serial PC-Driver v{}">
+        <source></source>
+        <translation>Serial PC-Driver v{}</translation>
+    </message>
+    <message id="Afficheur">
+        <source></source>
+        <translation>Display</translation>
+    </message>
+    <message id="Canal inconnu..{:04x}">
+        <source></source>
+        <translation>Unknown channel..{:04x}</translation>
+    </message>
+    <message id="Instrument inconnu">
+        <source></source>
+        <translation>Unknown instrument</translation>
+    </message>
 </context>
 </TS>

@@ -589,11 +589,16 @@ void MainWindow::keepBoatLevel() {
   const std::int64_t behind =
       realSinceLevel_.elapsed() - (session_->clock().monotonicMs() - virtualAtLevel_);
   if (behind <= 0) return;
-  pumping_ = true;
   // A window held up for long (a modal dialog) does not make the boat race to catch up.
-  session_->dispatcher().PumpFor(std::min<std::int64_t>(behind, kBoatCatchUpMs));
-  pumping_ = false;
+  advanceBoat(std::min<std::int64_t>(behind, kBoatCatchUpMs));
   if (behind > kBoatCatchUpMs) levelBoat();
+}
+
+void MainWindow::advanceBoat(std::int64_t ms) {
+  if (!session_ || pumping_ || connecting_ || inLinkWait_) return;
+  pumping_ = true;
+  session_->dispatcher().PumpFor(ms);
+  pumping_ = false;
 }
 
 void MainWindow::levelBoat() {

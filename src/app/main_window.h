@@ -93,6 +93,9 @@ class MainWindow : public QMainWindow {
   NetworkView* networkView() const { return treeView_; }
   // The scan timer's work, as each 500 ms tick runs it.
   void scanTick();
+  // Moves a virtual boat or a played snapshot on by `ms` of its time, as the window's own timer
+  // does to keep it level with real time.
+  void advanceBoat(std::int64_t ms);
 
  Q_SIGNALS:
   // A file the window has no page for yet, or cannot open.
