@@ -308,7 +308,7 @@ void MainWindow::createPages() {
   maintenancePages_ = new QTabWidget(splitter);
   maintenancePages_->setObjectName("PageControlMaintenance");
   maintenancePages_->setAccessibleName(tr("Pages de maintenance"));
-  splitter->setSizes({270, 730});
+  splitter->setSizes({380, 620});
   splitter->setStretchFactor(1, 1);
   (new QHBoxLayout(maintenance))->addWidget(splitter);
 

@@ -287,9 +287,13 @@ std::string NetworkTree::channelCaption(const TreeNode& node) {
   TDBChannel* known = database_.FindChannel(static_cast<std::uint8_t>(node.number));
   if (!known)
     return Prefix(node.number) + fmt::format(fmt::runtime(ZT("Canal inconnu..{:04x}")), data);
-  known->RawToReal(data, ConversionContext{clock_, Units, CurrentLanguage()});
-  return Prefix(node.number) + text1252::toUtf8(known->GetName()) + ".." +
-         text1252::toUtf8(known->DisplayText);
+  // Before the channel's first word there is no value to convert.
+  std::string value = "????";
+  if (data != TZelbusSocket::kNoData) {
+    known->RawToReal(data, ConversionContext{clock_, Units, CurrentLanguage()});
+    value = text1252::toUtf8(known->DisplayText);
+  }
+  return Prefix(node.number) + text1252::toUtf8(known->GetName()) + ".." + value;
 }
 
 void NetworkTree::setOverlayFromChildren(TreeNode& node) const {

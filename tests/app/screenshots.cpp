@@ -13,10 +13,10 @@
 
 namespace {
 
-void settle() {
+void settle(int ms = 200) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 bool save(QWidget* widget, const QString& file) {
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   window.show();
   settle();
   window.connectAtStart();
+  // The values move on for a while, as a technician sees them.
+  settle(1500);
   bool saved = save(&window, folder + "/maintix-main.png");
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
