@@ -16,6 +16,7 @@
 #include "database/database_json.h"
 #include "database/language.h"
 #include "gui_support.h"
+#include "support/scripted_box.h"
 
 namespace maintix {
 namespace {
@@ -270,6 +271,68 @@ TEST(NetworkView, ALinkFailureWithoutTheSettingLeavesTheTree) {
   w.window.link()->dispatcher().PumpFor(2500);
   settle();
   EXPECT_EQ(tree->topLevelItemCount(), nodes);
+}
+
+constexpr char kUsbBox[] = "Interface USB SIM00001";
+
+TEST(NetworkViewUsb, ASilentBusThroughTheBoxMakesTheBoxMasterAndKeepsThePcSlave) {
+  FreshHome home;
+  const QString boat = home.path("silencieux.json");
+  QFile file(boat);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"master": {"running": false}, "instruments": [{"name": "Loch", "channels": [
+    {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}, "value": 100}]}]})");
+  file.close();
+  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  qputenv("MAINTIX_SIM_BOAT", boat.toUtf8());
+  Window w;
+  w.window.setRunPort(kUsbBox);
+  QString question;
+  whenModal([&question](QWidget* box) {
+    question = qobject_cast<QMessageBox*>(box)->text();
+    answer(box, QMessageBox::Yes);
+  });
+  w.window.connectAtStart();
+  EXPECT_EQ(question,
+            "Aucune activité détectée sur le réseau, voulez-vous que le PC passe en mode maître ?");
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_FALSE(w.window.pcIsMaster());
+  EXPECT_TRUE(w.window.link()->engine().UsbMasterRequest);
+  EXPECT_TRUE(w.window.statusPanel(0)->text().startsWith(
+      QString("Connecté au réseau par %1, le PC est esclave à l'adresse ").arg(kUsbBox)))
+      << w.window.statusPanel(0)->text().toStdString();
+  // The PC's own node is the box.
+  bool ownNode = false;
+  QTreeWidget* tree = treeOf(w.window);
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    ownNode = ownNode || tree->topLevelItem(i)->text(0).contains("Interface USB Zelbus v");
+  EXPECT_TRUE(ownNode);
+}
+
+TEST(NetworkViewUsb, ABoxInItsBootLoaderShowsItsOwnNodeForRepair) {
+  using zelbus::testing::ScriptedBox;
+  FreshHome home;
+  ScriptedBox::Script script;
+  // Mode 5: the boot loader; the box's identity: ID 45, version 2.9.
+  script.answer = [](int code, const ScriptedBox::Bytes&) -> std::optional<ScriptedBox::Bytes> {
+    if (code == 12) return ScriptedBox::Bytes{0x01, 5};
+    if (code == 31) return ScriptedBox::Bytes{0x01, 45, 29, 60};
+    if (code == 20) return std::nullopt;
+    return ScriptedBox::Bytes{0x01};
+  };
+  zelbus::testing::InstalledScriptedBox installed(ZELFTD2XX_SIM_PATH, script);
+  ASSERT_TRUE(installed.installed());
+  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  Window w;
+  w.window.setRunPort(kUsbBox);
+  w.window.connectAtStart();
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.link()->engine().IsUSBInBoot());
+  EXPECT_EQ(w.window.statusPanel(0)->text(), "Interface Usb en panne !");
+  EXPECT_TRUE(w.window.action("OpenPort")->isChecked());
+  ASSERT_NE(topItem(treeOf(w.window), "(00h) Interface USB Zelbus v2.9"), nullptr);
+  w.window.action("OpenPort")->trigger();
+  EXPECT_EQ(w.window.link(), nullptr);
 }
 
 }  // namespace
