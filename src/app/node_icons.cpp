@@ -39,7 +39,9 @@ std::array<QImage, 2> renderSvgScaled(const char* name, int side) {
   return {renderSvg(name, side), renderSvg(name, 2 * side)};
 }
 
-// A null image for bytes that are not a bitmap, or one of no or absurd size.
+// A null image for bytes that are not a bitmap, or one of no or absurd size. As with every
+// Windows bitmap shown as an icon, the colour of the bottom-left pixel is the background, made
+// transparent so that the picture sits on the row's colour, a selected one too.
 QImage decodePicture(const std::vector<std::uint8_t>& bytes) {
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<qsizetype>(bytes.size()));
@@ -49,7 +51,16 @@ QImage decodePicture(const std::vector<std::uint8_t>& bytes) {
   // The header's size, read before any pixel is decoded.
   const QSize size = reader.size();
   if (size.isEmpty() || size.width() > kLargestSide || size.height() > kLargestSide) return {};
-  return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage picture = reader.read();
+  if (picture.isNull() || picture.hasAlphaChannel()) return picture;
+  picture.convertTo(QImage::Format_ARGB32);
+  const QRgb background = picture.pixel(0, picture.height() - 1);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      if (line[x] == background) line[x] = qRgba(0, 0, 0, 0);
+  }
+  return picture;
 }
 
 // The picture centred in a square of `side`: a small one is enlarged pixel by pixel so that it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QRect>
 #include <cstdint>
 #include <fstream>
@@ -78,6 +79,13 @@ TEST(NodeIconsTest, TheDemoDatabaseGivesItsPicturesThenTheOwnFive) {
       EXPECT_NE(painted(icons.icon(one, -1, 1)), painted(icons.icon(other, -1, 1)));
 }
 
+std::vector<std::uint8_t> bitmapFile(const QImage& picture) {
+  QBuffer file;
+  file.open(QIODevice::WriteOnly);
+  picture.save(&file, "BMP");
+  return {file.data().begin(), file.data().end()};
+}
+
 // A bitmap file header and info header for a 24-bit picture, without its pixels.
 std::vector<std::uint8_t> bitmapHeader(std::int32_t width, std::int32_t height) {
   std::vector<std::uint8_t> bytes(54, 0);
@@ -98,13 +106,15 @@ std::vector<std::uint8_t> bitmapHeader(std::int32_t width, std::int32_t height) 
 
 TEST(NodeIconsTest, APictureThatCannotBeShownIsTheOneOfAKindWithoutPicture) {
   const std::string text = "pas une image";
+  QImage wide(2000, 2, QImage::Format_RGB32);
+  wide.fill(Qt::red);
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
       {"not a bitmap", {text.begin(), text.end()}},
       {"no size", bitmapHeader(0, 0)},
-      {"absurdly large", bitmapHeader(4096, 4096)},
+      {"absurdly large", bitmapFile(wide)},
       {"a bitmap cut after its header", bitmapHeader(16, 16)},
   };
   for (const auto& [name, bytes] : cases) {
@@ -119,6 +129,24 @@ TEST(NodeIconsTest, APictureThatCannotBeShownIsTheOneOfAKindWithoutPicture) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(painted(icon), painted(icons.icon(layout.noPicture(), -1, 1)));
   }
+}
+
+TEST(NodeIconsTest, TheColourOfABitmapsBottomLeftPixelIsTransparent) {
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  picture.setPixelColor(0, 15, Qt::blue);
+  picture.setPixelColor(8, 8, Qt::blue);
+  TZelbusDB database;
+  database.Kinds.push_back(std::make_unique<zelbus::TDBInstrumentKind>());
+  database.Kinds.back()->Picture = bitmapFile(picture);
+  const auto layout = layoutNodeImages(database);
+  const NodeIcons icons(database, layout);
+
+  const QImage shown = painted(icons.icon(0, -1, 0));
+  EXPECT_EQ(qAlpha(shown.pixel(16 + 0, 15)), 0);
+  EXPECT_EQ(qAlpha(shown.pixel(16 + 8, 8)), 0);
+  EXPECT_EQ(shown.pixelColor(16 + 8, 0), QColor(Qt::white));
+  EXPECT_EQ(shown.pixelColor(16 + 15, 15), QColor(Qt::white));
 }
 
 TEST(NodeIconsTest, IndicesOutOfRangeShowAsAnUnknownNodeWithoutMarks) {
