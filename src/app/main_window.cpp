@@ -471,7 +471,7 @@ QString MainWindow::channelPrefixFormat() const {
 
 void MainWindow::preferences() {
   preferencesDialog_->load(settings_, portNames(), comPort_);
-  preferencesDialog_->setLinkClosed(!pcIsMaster_ && !searchingActivity_);
+  preferencesDialog_->setLinkClosed(linkClosed());
   if (preferencesDialog_->exec() != QDialog::Accepted) return;
   std::string port = comPort_;
   preferencesDialog_->store(settings_, port);
@@ -784,6 +784,14 @@ void MainWindow::buildTree(zelbus::TZelbusComm& engine) {
 }
 
 void MainWindow::attachSlaveHandlers(zelbus::TZelbusComm& engine) {
+  // A link that closes of itself stops hearing the bus's announcements and list rebuilds.
+  engine.OnChangeState = [this](zelbus::TZelbusComm& sender, zelbus::TZelbusState state) {
+    if (state == zelbus::TZelbusState::tsClosed) {
+      sender.OnSpy = nullptr;
+      sender.OnWarmCreateList = nullptr;
+    }
+    scheduleIdlePass();
+  };
   engine.OnSpy = [this](zelbus::TZelbusComm& sender, std::uint16_t word) {
     if (!networkTree_) return;
     if (const auto channel = announce_.feed(sender, word))
@@ -1024,6 +1032,11 @@ void MainWindow::activate() {
   activateWindow();
 }
 
+bool MainWindow::linkClosed() const {
+  return !searchingActivity_ &&
+         (!session_ || session_->engine().State() == zelbus::TZelbusState::tsClosed);
+}
+
 void MainWindow::scheduleIdlePass() {
   if (idlePending_) return;
   idlePending_ = true;
@@ -1104,13 +1117,13 @@ void MainWindow::runIdlePass() {
   enable("CloseFile", view.closeFileEnabled);
   enable("New", true);
   enable("Open", true);
-  enable("OpenPort", !connecting_ && !action("Emulate")->isChecked());
+  enable("OpenPort", !connecting_ && !comPort_.empty() && !action("Emulate")->isChecked());
   enable("Emulate", !connecting_ && !action("OpenPort")->isChecked());
   enable("UpdateCheck", true);
   enable("Notices", true);
   enable("FtpHistory", true);
   setWindowTitle(text(view.windowCaption));
-  preferencesDialog_->setLinkClosed(!pcIsMaster_ && !searchingActivity_);
+  preferencesDialog_->setLinkClosed(linkClosed());
   // The update check comes with the download of updates; until then the flag just clears.
   startupUpdatePending_ = false;
 }

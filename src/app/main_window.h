@@ -146,6 +146,8 @@ class MainWindow : public QMainWindow {
   void warmCreateList();
   void nodeSelected(zelbus::session::TreeNode* node);
   void showNodeMenu(const QPoint& at);
+  // No link engine is open, nor searching: the port and the channel format may change.
+  bool linkClosed() const;
   // The slave connection's message of panel 0.
   QString slaveMessage() const;
   void suspendActions(bool suspended);

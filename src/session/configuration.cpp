@@ -84,7 +84,7 @@ LoadedConfiguration loadConfiguration(const std::string& path) {
     return loaded;
   }
   for (const auto& [name, value] : values) {
-    const auto key = std::ranges::find_if(kKeys, [&](const Key& k) { return name == k.name; });
+    const auto key = std::ranges::find(kKeys, name, &Key::name);
     if (key == std::end(kKeys)) {
       loaded.problems.push_back(fmt::format("{} : clé inconnue {}", path, name));
     } else if (key->valid && !key->valid(value)) {

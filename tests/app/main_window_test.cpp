@@ -430,6 +430,10 @@ TEST(MainWindowSnapshot, WhatTheBusShowedIsSavedAndPlaysBack) {
 TEST(MainWindowEmulation, ASnapshotPlaysAsTheNetworkUntilUnchecked) {
   FreshHome home;
   Window w;
+  // Without a port there is nothing to connect to.
+  w.window.runIdlePass();
+  EXPECT_FALSE(w.window.action("OpenPort")->isEnabled());
+  w.window.setRunPort("sim:");
   w.window.openFiles({MAINTIX_SOURCE_DIR "/data/snapshot/demo.tss"});
   settle();
   ASSERT_NE(w.window.link(), nullptr);
