@@ -78,14 +78,23 @@ void installDatabase(const FreshHome& home, const zelbus::TZelbusDB& database) {
   database.SaveToFile(home.path("data/Database/Zelbus.tdb").toStdString());
 }
 
-TEST(NetworkView, TheTreeShowsWhatZelbusScanSeesWithLiveValues) {
+// The tree of the demo boat, joined, or of its snapshot, emulated.
+class TreeAsScanned : public testing::TestWithParam<bool> {};
+
+TEST_P(TreeAsScanned, TheTreeShowsWhatZelbusScanSeesWithLiveValues) {
+  const bool snapshot = GetParam();
+  const QString file = QString(MAINTIX_SOURCE_DIR) + "/data/snapshot/demo.tss";
   FreshHome home;
   Window w;
-  w.window.setRunPort("sim:");
-  w.window.connectAtStart();
+  if (snapshot) {
+    w.window.openFiles({file});
+  } else {
+    w.window.setRunPort("sim:");
+    w.window.connectAtStart();
+  }
   QTreeWidget* tree = treeOf(w.window);
   ASSERT_NE(tree, nullptr);
-  const auto scanned = scan("sim:");
+  const auto scanned = scan(snapshot ? "play:" + file : "sim:");
 
   // The displays: the nodes at display addresses.
   QStringList displays;
@@ -131,6 +140,8 @@ TEST(NetworkView, TheTreeShowsWhatZelbusScanSeesWithLiveValues) {
   settle(1500);
   EXPECT_NE(speed->text(0), before);
 }
+INSTANTIATE_TEST_SUITE_P(NetworkView, TreeAsScanned, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Snapshot" : "Boat"; });
 
 TEST(NetworkView, UnknownBetaAndNewerNodesLookAsTheySay) {
   FreshHome home;
