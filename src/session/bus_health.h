@@ -14,7 +14,7 @@ namespace zelbus::session {
 // One data channel of the bus as the health view shows it.
 struct BusHealthRow {
   int channel = 0;
-  // Since the channel was first watched (its first value, see BusHealth).
+  // Counted since the channel's first value, which is the reference of ecr.
   ListenerCounters counters;
   // The share of the channel's polls of the last kRateWindowMs that got a whole reply (both
   // data words before the next command word), 0..1; none before the first poll.

@@ -25,20 +25,20 @@ using zelbus::session::BusHealthRow;
 
 // The demo boat run as the window runs it: a sample on each value change of the followed
 // listener, and on the 500 ms tick a sample and the health update.
-class BoatFixture : public ::testing::Test {
+class BoatViewsTest : public ::testing::Test {
  public:
   // The depth: a value that moves.
   static constexpr int kChannel = 22;
 
  protected:
-  BoatFixture() {
+  BoatViewsTest() {
     session.open();
     session.listNetwork();
     listener.SetChannel(kChannel);
     listener.OnDataChange = [this](TZelbusListener&, int, std::uint16_t) { plot.sample(nowMs()); };
     listener.setZelbusComm(&session.engine());
   }
-  ~BoatFixture() override {
+  ~BoatViewsTest() override {
     health.detach();
     listener.setZelbusComm(nullptr);
     session.engine().CloseLink();
@@ -69,7 +69,7 @@ class BoatFixture : public ::testing::Test {
   std::vector<BusHealthRow> rows;
 };
 
-TEST_F(BoatFixture, ThePlotFollowsAChannelOverItsLastFiveMinutes) {
+TEST_F(BoatViewsTest, ThePlotFollowsAChannelOverItsLastFiveMinutes) {
   EXPECT_EQ(plot.chart()->title(), "Aucun canal suivi");
   EXPECT_FALSE(plot.accessibleName().isEmpty());
   run(2'000);
@@ -109,7 +109,7 @@ TEST_F(BoatFixture, ThePlotFollowsAChannelOverItsLastFiveMinutes) {
 
 TEST(ChannelPlotTest, ABurstOfSamplesMakesOnePointWithTheLastValue) {
   TZelbusListener listener;
-  listener.SetChannel(BoatFixture::kChannel);
+  listener.SetChannel(BoatViewsTest::kChannel);
   ChannelPlot plot;
   plot.follow(&listener, "Profondeur", "m");
   const qint64 start = 1'700'000'000'000;
@@ -145,7 +145,7 @@ int rowOf(const BusHealthView& view, int channel) {
   return -1;
 }
 
-TEST_F(BoatFixture, TheHealthViewMarksTheWeakNodeAndKeepsTheUsersSortAndScroll) {
+TEST_F(BoatViewsTest, TheHealthViewMarksTheWeakNodeAndKeepsTheUsersSortAndScroll) {
   BusHealthView view;
   view.resize(400, 150);
   view.QTableWidget::show();
