@@ -11,7 +11,7 @@ packages=(
   libsodium-dev libmuparser-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev qt6-charts-dev qtkeychain-qt6-dev
   qt6-translations-l10n fonts-dejavu-core
-  libgl-dev
+  libgl-dev libqt6opengl6-dev
 )
 
 missing=()

@@ -68,6 +68,52 @@
     </message>
 </context>
 <context>
+    <name>maintix::BusHealthView</name>
+    <message>
+        <source>État du bus</source>
+        <translation>Bus health</translation>
+    </message>
+    <message>
+        <source>Nœud</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>Réponses</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>nœud faible</source>
+        <translation>weak node</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::ChannelPlot</name>
+    <message>
+        <source>Courbe du canal</source>
+        <translation>Channel plot</translation>
+    </message>
+    <message>
+        <source>Heure</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Aucun canal suivi</source>
+        <translation>No channel followed</translation>
+    </message>
+    <message>
+        <source>Valeur</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Valeur (%1)</source>
+        <translation>Value (%1)</translation>
+    </message>
+</context>
+<context>
     <name>maintix::DebugConfigDialog</name>
     <message>
         <source>Configuration de débogage</source>

@@ -48,6 +48,13 @@ void SimInstrument::setValue(int channel, std::uint16_t value) {
   }
 }
 
+void SimInstrument::loseReplies(int channel, int oneIn) {
+  if (oneIn > 0)
+    replyLosses_[channel] = {oneIn, 0};
+  else
+    replyLosses_.erase(channel);
+}
+
 std::uint16_t SimInstrument::subChannel(int address, int index) const {
   const Channel* c = find(address);
   if (!c || index < 0 || index >= sub_channel::kCount) return 0;
@@ -105,6 +112,11 @@ void SimInstrument::onCommand(std::uint8_t code) {
   }
   if (asleep() || downloading_ || !owns(code)) return;
   if (address::isChannel(code)) {
+    if (const auto loss = replyLosses_.find(code);
+        loss != replyLosses_.end() && ++loss->second.polls == loss->second.oneIn) {
+      loss->second.polls = 0;
+      return;
+    }
     const std::uint16_t word = value(code);
     send({BusWord::data(word >> 8), BusWord::data(word & 0xFF)});
   } else if (enumerating_ && address::isDisplay(code)) {

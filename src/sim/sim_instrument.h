@@ -71,6 +71,9 @@ class SimInstrument final : public WireSender {
   std::uint16_t value(int channel) const;
   // Makes the data word of a channel constant.
   void setValue(int channel, std::uint16_t value);
+  // From now on a channel leaves one poll in `oneIn` unanswered, as a station with a bad
+  // contact does; 0 makes it answer every poll again.
+  void loseReplies(int channel, int oneIn);
   std::uint16_t subChannel(int address, int index) const;
   std::uint16_t memory(std::uint16_t address) const;
   bool asleep() const;
@@ -129,6 +132,12 @@ class SimInstrument final : public WireSender {
   // The bus speed it starts at, and returns to when its boot loader restarts it.
   std::uint32_t busBaud_;
   std::vector<std::uint8_t> frame_;
+  // The channels that lose replies: one poll in `oneIn`, and the polls heard since the last loss.
+  struct ReplyLoss {
+    int oneIn = 0;
+    int polls = 0;
+  };
+  std::map<int, ReplyLoss> replyLosses_;
   // Its own words still to come back from the wire, which are no frame of the PC's.
   std::size_t ownEcho_ = 0;
 };
