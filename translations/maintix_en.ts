@@ -510,6 +510,22 @@ The instruments will be shown without the database.</translation>
         <source>Création de liste à chaud en cours...</source>
         <translation>Rebuilding the list while connected...</translation>
     </message>
+    <message>
+        <source>Interroger aussi les identités (tir, eir)</source>
+        <translation>Also ask the identities (tir, eir)</translation>
+    </message>
+    <message>
+        <source>Chaque interrogation d&apos;identité prend du temps sur le bus ; un canal sans identité échoue à chaque fois.</source>
+        <translation>Each identity request takes bus time; a channel without an identity fails every time.</translation>
+    </message>
+    <message>
+        <source>Santé du bus</source>
+        <translation>Bus health</translation>
+    </message>
+    <message>
+        <source>Canal %1</source>
+        <translation>Channel %1</translation>
+    </message>
 </context>
 <context>
     <name>maintix::NetworkView</name>

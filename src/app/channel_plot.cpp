@@ -34,6 +34,7 @@ bool keepsHigh(qreal kept, qreal added) {
 ChannelPlot::ChannelPlot(QWidget* parent) : QChartView(parent) {
   setObjectName("ChannelPlot");
   setAccessibleName(tr("Courbe du canal"));
+  viewport()->setAccessibleName(accessibleName());
   setRenderHint(QPainter::Antialiasing);
   auto* chart = new QChart;
   chart->legend()->hide();

@@ -26,11 +26,14 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/about_box.h"
 #include "app/accessible_names.h"
+#include "app/bus_health_view.h"
+#include "app/channel_plot.h"
 #include "app/debug_config_dialog.h"
 #include "app/language_dialog.h"
 #include "app/network_view.h"
@@ -38,8 +41,10 @@
 #include "app/preferences_dialog.h"
 #include "database/language.h"
 #include "link/link_settings.h"
+#include "link/units.h"
 #include "platform/file_version.h"
 #include "platform/logger.h"
+#include "platform/text_1252.h"
 #include "session/bus_activity.h"
 #include "session/link_session.h"
 #include "session/master_talkers.h"
@@ -298,13 +303,19 @@ void MainWindow::createPages() {
   maintenance->setObjectName("TabMaintenance");
   auto* splitter = new QSplitter(maintenance);
   splitter->setObjectName("Splitter");
-  treeView_ = new NetworkView(splitter);
+  auto* nodesSide = new QSplitter(Qt::Vertical, splitter);
+  nodesSide->setObjectName("SplitterNodes");
+  treeView_ = new NetworkView(nodesSide);
   treeView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(treeView_, &NetworkView::nodeSelected, this, &MainWindow::nodeSelected);
   connect(treeView_, &QWidget::customContextMenuRequested, this, &MainWindow::showNodeMenu);
   nodeMenu_ = new QMenu(treeView_);
   nodeMenu_->setObjectName("PopupMenuNodes");
   nodeMenu_->addActions({action("StatChannel"), action("StatID")});
+  plot_ = new ChannelPlot(nodesSide);
+  plot_->setMinimumHeight(160);
+  nodesSide->setSizes({440, 200});
+  nodesSide->setStretchFactor(0, 1);
   maintenancePages_ = new QTabWidget(splitter);
   maintenancePages_->setObjectName("PageControlMaintenance");
   maintenancePages_->setAccessibleName(tr("Pages de maintenance"));
@@ -356,6 +367,22 @@ void MainWindow::createPages() {
   informationLayout->addWidget(boxGroup);
   informationLayout->addStretch();
   maintenancePages_->addTab(informationPage_, tr("Informations"));
+
+  busHealthPage_ = new QWidget(maintenancePages_);
+  busHealthPage_->setObjectName("TabBusHealth");
+  busHealthView_ = new BusHealthView(busHealthPage_);
+  auto* identities = new QCheckBox(tr("Interroger aussi les identités (tir, eir)"), busHealthPage_);
+  identities->setObjectName("CBHealthIdentities");
+  identities->setToolTip(
+      tr("Chaque interrogation d'identité prend du temps sur le bus ; un canal sans identité "
+         "échoue à chaque fois."));
+  connect(identities, &QCheckBox::toggled, this, [this](bool on) {
+    if (busHealth_) busHealth_->setIdentityCounting(on);
+  });
+  auto* healthLayout = new QVBoxLayout(busHealthPage_);
+  healthLayout->addWidget(busHealthView_);
+  healthLayout->addWidget(identities);
+  maintenancePages_->addTab(busHealthPage_, tr("Santé du bus"));
   pages_->addTab(maintenance, tr("Maintenance"));
 
   auto* trace = new QWidget(pages_);
@@ -628,9 +655,7 @@ void MainWindow::openPort(bool checked) {
   const bool open = session_ && (session_->engine().Open() || session_->engine().IsUSBInBoot());
   if (!open) {
     talkers_.reset();
-    networkUnits_.reset();
-    treeView_->setTree(nullptr, nullptr);
-    networkTree_.reset();
+    dropTree();
     session_.reset();
     pcIsMaster_ = false;
     action("OpenPort")->setChecked(false);
@@ -746,8 +771,18 @@ void MainWindow::connectToBus() {
   drainLink();
 }
 
-void MainWindow::prepareTree() {
+void MainWindow::dropTree() {
+  plotNode(nullptr);
+  treeView_->setTree(nullptr, nullptr);
+  networkUnits_.reset();
+  // Their listeners let go of the link before it goes.
   networkTree_.reset();
+  busHealth_.reset();
+  busHealthView_->show(std::vector<zelbus::session::BusHealthRow>{});
+}
+
+void MainWindow::prepareTree() {
+  dropTree();
   icons_.reset();
   announce_.reset();
   lowVoltageShown_ = false;
@@ -774,13 +809,42 @@ void MainWindow::buildTree(zelbus::TZelbusComm& engine) {
   tree.Images = imageLayout_;
   tree.Prefix = [this](int number) { return settings_.channelPrefix(number); };
   tree.Units = zelbus::session::unitsOf(settings_);
-  tree.OnStructureChange = [this] { treeView_->rebuild(); };
+  tree.OnStructureChange = [this] {
+    // The followed node may be gone: the selection brings the plot back.
+    plotNode(nullptr);
+    treeView_->rebuild();
+  };
   tree.OnCaptionChange = [this](const zelbus::session::TreeNode& node) {
     treeView_->updateCaption(node);
+    if (&node == plotted_) plot_->sample(busTimeMs());
   };
   tree.OnCollapse = [this] { treeView_->collapseAll(); };
   treeView_->setTree(&tree, icons_.get());
+  busHealth_ = std::make_unique<zelbus::session::BusHealth>(engine);
+  busHealth_->setIdentityCounting(findChild<QCheckBox*>("CBHealthIdentities")->isChecked());
   tree.build(engine);
+}
+
+qint64 MainWindow::busTimeMs() const {
+  // A virtual boat's or a snapshot's own time, which runs ahead of the window's when asked to.
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             session_->clock().wallNow().time_since_epoch())
+      .count();
+}
+
+void MainWindow::plotNode(const zelbus::session::TreeNode* node) {
+  if (!node || node->kind != zelbus::session::NodeKind::kChannel) {
+    plotted_ = nullptr;
+    plot_->follow(nullptr, {}, {});
+    return;
+  }
+  if (node == plotted_) return;
+  plotted_ = node;
+  const zelbus::TDBChannel* known = database_.FindChannel(static_cast<std::uint8_t>(node->number));
+  const QString name =
+      known ? text(zelbus::text1252::toUtf8(known->GetName())) : tr("Canal %1").arg(node->number);
+  plot_->follow(node->listener.get(), name, text(zelbus::UnitText(node->listener->CurrentUnit())));
+  plot_->sample(busTimeMs());
 }
 
 void MainWindow::attachSlaveHandlers(zelbus::TZelbusComm& engine) {
@@ -872,6 +936,11 @@ void MainWindow::scanTick() {
   if (const zelbus::session::TreeNode* node = treeView_->selectedNode();
       node && node->kind == zelbus::session::NodeKind::kChannel)
     panels_[3]->setText(text(zelbus::session::NetworkTree::statisticsText(*node)));
+  if (plotted_) plot_->sample(busTimeMs());
+  if (busHealth_) {
+    const auto rows = busHealth_->update();
+    if (maintenancePages_->currentWidget() == busHealthPage_) busHealthView_->show(rows);
+  }
   const bool lowVoltage = engine.BoxLowBattery();
   if (lowVoltage != lowVoltageShown_) {
     for (const auto& root : networkTree_->roots())
@@ -890,6 +959,7 @@ void MainWindow::nodeSelected(zelbus::session::TreeNode* node) {
   zoneList_->clear();
   if (node && node->kind == zelbus::session::NodeKind::kChannel)
     panels_[3]->setText(text(zelbus::session::NetworkTree::statisticsText(*node)));
+  plotNode(node);
   scheduleIdlePass();
 }
 
@@ -918,15 +988,12 @@ void MainWindow::linkFailure() {
 void MainWindow::closePort() {
   snapshotFile_.clear();
   talkers_.reset();
-  networkUnits_.reset();
   if (session_) {
     session_->engine().OnSpy = nullptr;
     session_->engine().OnWarmCreateList = nullptr;
     session_->engine().setOpen(false);
   }
-  treeView_->setTree(nullptr, nullptr);
-  // The tree's listeners let go of the link before it goes.
-  networkTree_.reset();
+  dropTree();
   session_.reset();
   pcIsMaster_ = false;
   action("Emulate")->setChecked(false);
@@ -1013,9 +1080,7 @@ void MainWindow::emulate(const QString& file) {
                                   .arg(session_->engine().DisplayChannel(), 2, 16, QChar('0')));
   } else {
     talkers_.reset();
-    networkUnits_.reset();
-    treeView_->setTree(nullptr, nullptr);
-    networkTree_.reset();
+    dropTree();
     session_.reset();
     pcIsMaster_ = false;
     action("Emulate")->setChecked(false);
@@ -1092,6 +1157,8 @@ void MainWindow::runIdlePass() {
                                    view.diagnosticPageVisible);
   maintenancePages_->setTabVisible(maintenancePages_->indexOf(informationPage_),
                                    view.informationPageVisible);
+  maintenancePages_->setTabVisible(maintenancePages_->indexOf(busHealthPage_),
+                                   view.busHealthPageVisible);
   boxGroup_->setVisible(view.boxGroupVisible);
   enable("Upload", view.uploadEnabled);
   enable("RefreshAll", view.refreshAllEnabled);

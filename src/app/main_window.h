@@ -12,6 +12,7 @@
 #include "database/zelbus_db.h"
 #include "emulation/zelbus_recorder.h"
 #include "session/app_settings.h"
+#include "session/bus_health.h"
 #include "session/channel_announce.h"
 #include "session/configuration.h"
 #include "session/data_folders.h"
@@ -32,6 +33,8 @@ class QTreeWidget;
 namespace maintix {
 
 class AboutBox;
+class BusHealthView;
+class ChannelPlot;
 class NetworkView;
 class NodeIcons;
 class PreferencesDialog;
@@ -145,6 +148,12 @@ class MainWindow : public QMainWindow {
   // returned.
   void warmCreateList();
   void nodeSelected(zelbus::session::TreeNode* node);
+  // The plot follows the selected channel node, or nothing.
+  void plotNode(const zelbus::session::TreeNode* node);
+  // The bus's date, in ms since the epoch, for the plot.
+  qint64 busTimeMs() const;
+  // Lets go of the tree and its companions before the link goes.
+  void dropTree();
   void showNodeMenu(const QPoint& at);
   // No link engine is open, nor searching: the port and the channel format may change.
   bool linkClosed() const;
@@ -196,6 +205,8 @@ class MainWindow : public QMainWindow {
   zelbus::TZelbusDB database_;
   zelbus::session::NodeImageLayout imageLayout_;
   std::unique_ptr<NodeIcons> icons_;
+  // Its listeners come before the tree's, and go before the link.
+  std::unique_ptr<zelbus::session::BusHealth> busHealth_;
   // Its listeners go before the link.
   std::unique_ptr<zelbus::session::NetworkTree> networkTree_;
   zelbus::session::ChannelAnnounce announce_;
@@ -214,6 +225,11 @@ class MainWindow : public QMainWindow {
   QTabWidget* maintenancePages_ = nullptr;
   QTabWidget* databasePages_ = nullptr;
   NetworkView* treeView_ = nullptr;
+  ChannelPlot* plot_ = nullptr;
+  // The channel node the plot follows.
+  const zelbus::session::TreeNode* plotted_ = nullptr;
+  QWidget* busHealthPage_ = nullptr;
+  BusHealthView* busHealthView_ = nullptr;
   QMenu* nodeMenu_ = nullptr;
   QTreeWidget* firmwareList_ = nullptr;
   QTreeWidget* zoneList_ = nullptr;

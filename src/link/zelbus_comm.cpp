@@ -846,15 +846,24 @@ void TZelbusComm::PollListenerIDs() {
     const auto first = std::find_if(sockets_.begin(), sockets_.end(), [&](const auto& entry) {
       return entry.second->channel() == channel;
     });
-    if (first == sockets_.end()) continue;
-    LinkEndpoint& listener = *first->second;
-    if (!listener.isListener() || !listener.countsIdentity()) continue;
-    Identity identity;
-    const bool failed = GetZelbusID(channel, identity) != 0;
-    listener.identityPolled(identity, failed);
-    if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
+    if (first == sockets_.end() || !first->second->isListener()) continue;
+    pollChannelIdentity(channel);
   }
   pollPosition_ = position;
+}
+
+void TZelbusComm::pollChannelIdentity(int channel) {
+  const auto counting = [&](const auto& entry) {
+    return entry.second->channel() == channel && entry.second->isListener() &&
+           entry.second->countsIdentity();
+  };
+  if (std::none_of(sockets_.begin(), sockets_.end(), counting)) return;
+  Identity identity;
+  const bool failed = GetZelbusID(channel, identity) != 0;
+  // Taken again after the wait, which an endpoint may have left.
+  for (const auto& entry : sockets_)
+    if (counting(entry)) entry.second->identityPolled(identity, failed);
+  if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
 }
 
 }  // namespace zelbus

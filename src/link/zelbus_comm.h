@@ -271,6 +271,9 @@ class TZelbusComm {
   virtual bool isFlashEngine() const { return false; }
   // Asks the identities of the listeners of up to five channels, taking Channels round robin.
   virtual void PollListenerIDs();
+  // Asks a channel's identity once for every listener of it that counts identities, and tells
+  // each of them; nothing when none counts.
+  void pollChannelIdentity(int channel);
 
   Clock& clock() { return clock_; }
   Dispatcher& dispatcher() { return dispatcher_; }

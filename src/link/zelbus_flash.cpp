@@ -398,15 +398,7 @@ void TZelbusFlash::pollChannels() {
     SendRequest(RequestStream::busWords(static_cast<std::uint8_t>(channel)));
     pumpFor(kPollMs);
     channelPosition_ = (channelPosition_ + 1) % channels.size();
-    for (const auto& [key, endpoint] : Sockets()) {
-      if (endpoint->channel() != channel || !endpoint->isListener()) continue;
-      if (!endpoint->countsIdentity()) break;
-      Identity identity;
-      const bool failed = GetZelbusID(channel, identity) != 0;
-      endpoint->identityPolled(identity, failed);
-      if (failed && OnError) OnError(*this, static_cast<std::uint16_t>(channel), 2);
-      break;
-    }
+    pollChannelIdentity(channel);
   }
 }
 

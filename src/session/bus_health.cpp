@@ -10,12 +10,12 @@ namespace zelbus::session {
 
 class BusHealth::Listener final : public TZelbusListener {
  public:
-  Listener(TZelbusComm& engine, int channel) {
+  Listener(TZelbusComm& engine, int channel, bool identities) {
     // The window looks its own listeners up in SocketIndex.
     setHidden(true);
     SetChannel(channel);
     setTrafficCounting(true);
-    setIdentityCounting(true);
+    setIdentityCounting(identities);
     setZelbusComm(&engine);
   }
 
@@ -34,16 +34,6 @@ class BusHealth::Listener final : public TZelbusListener {
     TZelbusListener::parseData(word);
     engine.OnError = std::move(report);
   }
-
-  void identityPolled(const Identity& polled, bool failed) override {
-    TZelbusListener::identityPolled(polled, failed);
-    const auto& sockets = ZelbusComm()->Sockets();
-    const auto next = std::find_if(sockets.begin(), sockets.end(), [&](const auto& entry) {
-      return entry.second != this && entry.second->channel() == Channel();
-    });
-    if (next != sockets.end() && next->second->isListener() && next->second->countsIdentity())
-      next->second->identityPolled(polled, failed);
-  }
 };
 
 BusHealth::BusHealth(TZelbusComm& engine) : engine_(&engine) {
@@ -59,6 +49,11 @@ void BusHealth::detach() {
   engine_ = nullptr;
 }
 
+void BusHealth::setIdentityCounting(bool on) {
+  identityCounting_ = on;
+  for (auto& [channel, watch] : watches_) watch.listener->setIdentityCounting(on);
+}
+
 void BusHealth::follow() {
   std::set<int> channels;
   for (const auto& [key, channel] : engine_->Channels()) channels.insert(channel);
@@ -67,7 +62,7 @@ void BusHealth::follow() {
   for (int channel : channels) {
     if (watches_.contains(channel)) continue;
     Watch& watch = watches_[channel];
-    watch.listener = std::make_unique<Listener>(*engine_, channel);
+    watch.listener = std::make_unique<Listener>(*engine_, channel, identityCounting_);
     watch.samples.push_back({now, 0, 0});
   }
 }

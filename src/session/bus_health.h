@@ -31,11 +31,11 @@ struct BusHealthRow {
 // Display addresses are not watched: a polled display speaks only when it has a request, so its
 // silence counts as a broken reception and its counters say nothing of its health.
 //
-// The engine asks a channel's identity for its first listener only. Where the health listener
-// came first it passes each answer on to the channel's next listener when that one counts
-// identities, as the engine would have; where the window's listener came first the health
-// listener's tir and eir stay at 0. Build the BusHealth, or call update(), at the end of a list
-// creation before the window makes its channel nodes, so that its listeners come first.
+// The engine asks a channel's identity once for every listener of it that counts identities:
+// the health listeners and the window's count the same requests.
+//
+// Identity requests take bus time, and a channel without identity fails each one after a wait:
+// they are asked only while identity counting is switched on.
 class BusHealth {
  public:
   // A sound station answers every poll; line noise cuts a reply now and then, far less than one
@@ -57,6 +57,9 @@ class BusHealth {
   std::vector<BusHealthRow> update();
   // Lets go of the engine: every listener detached. Call it before the engine goes.
   void detach();
+  // Whether the engine's identity polls ask every channel (tir, eir); off at first.
+  void setIdentityCounting(bool on);
+  bool identityCounting() const { return identityCounting_; }
 
  private:
   class Listener;
@@ -77,6 +80,7 @@ class BusHealth {
 
   TZelbusComm* engine_;
   std::map<int, Watch> watches_;
+  bool identityCounting_ = false;
 };
 
 }  // namespace zelbus::session

@@ -27,6 +27,7 @@ WindowView idlePass(const WindowState& state) {
     view.dataloggerGroupVisible = instrument->id == kWifiBoxId;
   }
   view.diagnosticPageVisible = instrument && state.linkOpen && withSpies;
+  view.busHealthPageVisible = state.linkOpen;
   view.updatePageVisible =
       instrument && state.linkOpen && !state.emulatorAttached && instrument->flashable;
 

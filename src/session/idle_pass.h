@@ -45,6 +45,7 @@ struct WindowView {
   bool updatePageVisible = false;
   bool diagnosticPageVisible = false;
   bool informationPageVisible = false;
+  bool busHealthPageVisible = false;  // while a link is open
   bool boxGroupVisible = false;
   bool dataloggerGroupVisible = false;
   bool nmea2000GroupVisible = false;

@@ -287,9 +287,9 @@ std::string NetworkTree::channelCaption(const TreeNode& node) {
   TDBChannel* known = database_.FindChannel(static_cast<std::uint8_t>(node.number));
   if (!known)
     return Prefix(node.number) + fmt::format(fmt::runtime(ZT("Canal inconnu..{:04x}")), data);
-  // Before the channel's first word there is no value to convert.
+  // Before the channel's first word, or once it has fallen silent, there is no value to convert.
   std::string value = "????";
-  if (data != TZelbusSocket::kNoData) {
+  if (data != TZelbusSocket::kNoData && !node.listener->stale()) {
     known->RawToReal(data, ConversionContext{clock_, Units, CurrentLanguage()});
     value = text1252::toUtf8(known->DisplayText);
   }

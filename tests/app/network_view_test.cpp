@@ -6,12 +6,16 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <QtCharts/QLineSeries>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "app/bus_health_view.h"
+#include "app/channel_plot.h"
 #include "app/network_view.h"
 #include "database/database_json.h"
 #include "database/language.h"
@@ -269,6 +273,46 @@ TEST(NetworkView, StatisticsAreSwitchedFromTheNodesMenuButNotUnderAnEmulator) {
   EXPECT_EQ(tree->contextMenuPolicy(), Qt::NoContextMenu);
   EXPECT_EQ(named<QTreeWidget>(&w.window, "Zones")->editTriggers(),
             QAbstractItemView::NoEditTriggers);
+}
+
+TEST(NetworkView, ThePlotFollowsTheSelectedChannelAndTheHealthPageEveryChannel) {
+  FreshHome home;
+  Window w;
+  w.window.setRunPort("sim:");
+  w.window.connectAtStart();
+  QTreeWidget* tree = treeOf(w.window);
+  auto* plot = w.window.findChild<ChannelPlot*>();
+  ASSERT_NE(plot, nullptr);
+  QTreeWidgetItem* speedo = topItem(tree, "Loch-speedo sondeur v1.8");
+  ASSERT_NE(speedo, nullptr);
+  tree->setCurrentItem(speedo->child(0));
+  for (int slice = 0; slice < 100; ++slice) {
+    w.window.advanceBoat(100);
+    QApplication::processEvents();
+  }
+  EXPECT_GT(plot->series()->count(), 20);
+  EXPECT_EQ(plot->chart()->title(), "Speedo");
+  // A hot rebuild gives the node a new listener: the plot follows it.
+  zelbus::TZelbusComm& engine = w.window.link()->engine();
+  engine.OnWarmCreateList(engine);
+  settle(100);
+  EXPECT_EQ(plot->chart()->title(), "Speedo");
+  EXPECT_NE(plot->listener(), nullptr);
+  tree->setCurrentItem(topItem(tree, "Compas v1.4"));
+  EXPECT_EQ(plot->listener(), nullptr);
+
+  auto* pages = named<QTabWidget>(&w.window, "Pages de maintenance");
+  auto* health = w.window.findChild<QWidget*>("TabBusHealth");
+  EXPECT_TRUE(pages->isTabVisible(pages->indexOf(health)));
+  pages->setCurrentWidget(health);
+  w.window.scanTick();
+  auto* rows = w.window.findChild<BusHealthView*>();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->rowCount(), static_cast<int>(engine.Channels().size()));
+  w.window.action("OpenPort")->trigger();
+  settle();
+  EXPECT_FALSE(pages->isTabVisible(pages->indexOf(health)));
+  EXPECT_EQ(rows->rowCount(), 0);
 }
 
 TEST(NetworkView, ALinkFailureWithoutTheSettingLeavesTheTree) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/main_window.h"
+#include "app/network_view.h"
 #include "app/translation.h"
 
 namespace {
@@ -54,8 +55,19 @@ int main(int argc, char** argv) {
   window.show();
   settle();
   window.connectAtStart();
-  // The values move on for a while, as a technician sees them.
-  settle(1500);
+  // The speed followed for a minute and a half of the boat's time, as a technician sees it.
+  auto* tree = window.networkView();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+      if (tree->topLevelItem(i)->child(c)->text(0).startsWith("(3ah) "))
+        tree->setCurrentItem(tree->topLevelItem(i)->child(c));
+  for (int slice = 0; slice < 900; ++slice) {
+    window.advanceBoat(100);
+    if (slice % 5 == 0) window.scanTick();
+    QApplication::processEvents();
+  }
+  settle();
+  // With no instrument selected, the bus health page shows beside the tree.
   bool saved = save(&window, folder + "/maintix-main.png");
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},

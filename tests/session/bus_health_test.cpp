@@ -68,7 +68,10 @@ TEST_F(BusHealthTest, EveryChannelIsCountedAndALossyStationStandsOutWhileItLoses
     EXPECT_EQ(*r.replyRate, 1.0);
     EXPECT_FALSE(r.weak);
   }
-  // The health listeners came first: they asked the identities.
+  // Identities take bus time: asked only once switched on.
+  EXPECT_EQ(row(22).counters.identityRequests, 0);
+  health.setIdentityCounting(true);
+  run(health, 5'000);
   EXPECT_GT(row(22).counters.identityRequests, 0);
   EXPECT_EQ(row(22).counters.identityErrors, 0);
 
@@ -94,6 +97,7 @@ TEST_F(BusHealthTest, TheWindowsOwnListenersCountAsTheyWouldAlone) {
   TZelbusListener before;
   countAll(before, 22, engine());
   BusHealth health(engine());
+  health.setIdentityCounting(true);
   TZelbusListener after;
   countAll(after, 21, engine());
   session.boat()->instrument(22)->loseReplies(22, 4);
@@ -102,9 +106,10 @@ TEST_F(BusHealthTest, TheWindowsOwnListenersCountAsTheyWouldAlone) {
   // Each cut reception is reported once, by the window's listener.
   EXPECT_GT(before.counters().brokenReceptions, 0);
   EXPECT_EQ(cutReports, before.counters().brokenReceptions);
-  // The engine asks the first listener of a channel; the other one counts the same requests.
+  // The engine asks a channel's identity once for all its counting listeners, whichever came
+  // first.
   EXPECT_GT(before.counters().identityRequests, 0);
-  EXPECT_EQ(row(22).counters.identityRequests, 0);
+  EXPECT_EQ(before.counters().identityRequests, row(22).counters.identityRequests);
   EXPECT_GT(after.counters().identityRequests, 0);
   EXPECT_EQ(after.counters().identityRequests, row(21).counters.identityRequests);
   // The window looks its listeners up in SocketIndex and finds only its own.
