@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
@@ -32,14 +34,22 @@
 
 #include "app/about_box.h"
 #include "app/accessible_names.h"
+#include "app/box_group.h"
 #include "app/bus_health_view.h"
 #include "app/channel_plot.h"
 #include "app/debug_config_dialog.h"
+#include "app/information_page.h"
 #include "app/language_dialog.h"
 #include "app/network_view.h"
 #include "app/node_icons.h"
+#include "app/panel_status_bar.h"
 #include "app/preferences_dialog.h"
+#include "app/sortable_list.h"
+#include "app/wait_dialog.h"
+#include "app/zone_list_view.h"
 #include "database/language.h"
+#include "diagnosis/information.h"
+#include "diagnosis/named_spy.h"
 #include "link/link_settings.h"
 #include "link/units.h"
 #include "platform/file_version.h"
@@ -174,8 +184,7 @@ void MainWindow::createActions() {
   addAction("StatID", tr("Statistique lecture ID"), {}, true);
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name : {"New", "Open", "CloseFile", "RefreshAllTree", "UpdateCheck", "Notices",
-                           "FtpHistory", "Upload", "RefreshAll", "RefreshSelected", "ResetAll"})
+  for (const char* name : {"New", "Open", "CloseFile", "UpdateCheck", "FtpHistory", "Upload"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
@@ -197,6 +206,17 @@ void MainWindow::createActions() {
     emulate(file);
   });
   connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
+  connect(action("RefreshAll"), &QAction::triggered, this, [this] { readZones(false); });
+  connect(action("RefreshSelected"), &QAction::triggered, this, [this] { readZones(true); });
+  connect(action("ResetAll"), &QAction::triggered, this, &MainWindow::resetZones);
+  connect(action("RefreshAllTree"), &QAction::triggered, this, &MainWindow::readAllTree);
+  connect(action("Notices"), &QAction::triggered, this, [this] {
+    // The notices of the interface's language, in the desktop's file manager.
+    const QString folder =
+        QDir(QString::fromStdString(folders_.notice))
+            .filePath(QString::fromStdString(zelbus::ManualLanguageFolder(settings_.lcid)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  });
   // Each switch of the statistics acts on the selected channel; turning it on starts afresh.
   connect(action("StatChannel"), &QAction::triggered, this, [this](bool on) {
     if (zelbus::session::TreeNode* node = treeView_->selectedNode())
@@ -329,6 +349,7 @@ void MainWindow::createPages() {
   firmwareList_->setObjectName("LVFiles");
   firmwareList_->setAccessibleName(tr("Logiciels"));
   firmwareList_->setRootIsDecorated(false);
+  sortOnHeaderClick(firmwareList_);
   firmwareList_->setHeaderLabels(
       {tr("Description"), tr("Version"), tr("Date"), tr("Commentaires")});
   auto* totalUpdate = new QCheckBox(tr("Forcer une mise à jour totale"), updatePage_);
@@ -345,10 +366,10 @@ void MainWindow::createPages() {
 
   diagnosticPage_ = new QWidget(maintenancePages_);
   diagnosticPage_->setObjectName("TabDiagnostic");
-  zoneList_ = new QTreeWidget(diagnosticPage_);
-  zoneList_->setObjectName("LVZones");
-  zoneList_->setAccessibleName(tr("Zones"));
-  zoneList_->setRootIsDecorated(false);
+  zoneList_ = new ZoneListView(diagnosticPage_);
+  zoneList_->OnBeginEdit = [this](std::size_t row) { return beginZoneEdit(row); };
+  zoneList_->OnEdited = [this](std::size_t row, const QString& value) { endZoneEdit(row, value); };
+  connect(zoneList_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::scheduleIdlePass);
   auto* zoneButtons = new QHBoxLayout;
   for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"})
     zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
@@ -358,14 +379,11 @@ void MainWindow::createPages() {
   diagnosticLayout->addLayout(zoneButtons);
   maintenancePages_->addTab(diagnosticPage_, tr("Diagnostic"));
 
-  informationPage_ = new QWidget(maintenancePages_);
-  informationPage_->setObjectName("TabInformation");
-  auto* boxGroup = new QGroupBox(informationPage_);
-  boxGroup->setObjectName("GroupBoxWiFi");
-  boxGroup_ = boxGroup;
-  auto* informationLayout = new QVBoxLayout(informationPage_);
-  informationLayout->addWidget(boxGroup);
-  informationLayout->addStretch();
+  informationPage_ = new InformationPage(maintenancePages_);
+  boxGroup_ = new BoxGroup(
+      [this](const std::function<void(zelbus::NamedSpies&)>& run) { onSelectedBox(run); },
+      informationPage_);
+  informationPage_->addGroup(boxGroup_);
   maintenancePages_->addTab(informationPage_, tr("Informations"));
 
   busHealthPage_ = new QWidget(maintenancePages_);
@@ -583,7 +601,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::attach(zelbus::Dispatcher& dispatcher) {
+void MainWindow::attach(zelbus::session::LinkSession& session) {
+  // The window shows the failures of sub-channel exchanges ("****").
+  session.engine().RaiseSubErrors = true;
+  zelbus::Dispatcher& dispatcher = session.dispatcher();
   // Work posted by the link's threads runs on the window's thread; while the link waits, the
   // window keeps painting (its actions are suspended meanwhile).
   dispatcher.setWakeUp(
@@ -691,7 +712,7 @@ void MainWindow::connectToBus() {
   const std::string& port = comPort_;
   auto session = std::make_unique<LinkSession>(port, false, Role::kSlave);
   TalkersGuard talkers(talkers_);
-  attach(session->dispatcher());
+  attach(*session);
   prepareTree();
   panels_[0]->setText(tr("Recherche d'activité sur le réseau..."));
   searchingActivity_ = true;
@@ -738,7 +759,7 @@ void MainWindow::connectToBus() {
     // The search has shown no master: none to silence.
     session.reset();
     session = std::make_unique<LinkSession>(port, false, Role::kMaster);
-    attach(session->dispatcher());
+    attach(*session);
     session->setNoKillMaster(true);
     talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
                                                                 settings_.pcAffVersion);
@@ -884,8 +905,8 @@ void MainWindow::warmCreateList() {
     warmListPending_ = false;
     return;
   }
-  if (inLinkWait_ || pumping_ || connecting_) {
-    QTimer::singleShot(0, this, &MainWindow::warmCreateList);
+  if (inLinkWait_ || pumping_ || connecting_ || busy_) {
+    QTimer::singleShot(kRetryMs, this, &MainWindow::warmCreateList);
     return;
   }
   warmListPending_ = false;
@@ -953,10 +974,16 @@ void MainWindow::scanTick() {
 }
 
 void MainWindow::nodeSelected(zelbus::session::TreeNode* node) {
-  infoRefreshPending_ = true;
   panels_[3]->clear();
   firmwareList_->clear();
-  zoneList_->clear();
+  // The same instrument after the tree changed around it keeps its rows, and a reading of them
+  // goes on.
+  zelbus::TDBInstrument* instrument = node && node->instrument ? node->instrument.get() : nullptr;
+  if (instrument != zones_.Instrument() || !instrument) {
+    infoRefreshPending_ = true;
+    zones_.Fill(instrument);
+    zoneList_->show(&zones_);
+  }
   if (node && node->kind == zelbus::session::NodeKind::kChannel)
     panels_[3]->setText(text(zelbus::session::NetworkTree::statisticsText(*node)));
   plotNode(node);
@@ -975,10 +1002,11 @@ void MainWindow::showNodeMenu(const QPoint& at) {
 }
 
 void MainWindow::linkFailure() {
-  if (!settings_.manageLinkFailure || searchingActivity_ || !session_) return;
+  if (!settings_.manageLinkFailure || searchingActivity_ || !session_ || linkFailureDetached_)
+    return;
   // Not under a wait of the link: once it has returned.
   if (inLinkWait_ || pumping_) {
-    QTimer::singleShot(0, this, &MainWindow::linkFailure);
+    QTimer::singleShot(kRetryMs, this, &MainWindow::linkFailure);
     return;
   }
   closePort();
@@ -1053,7 +1081,7 @@ void MainWindow::emulate(const QString& file) {
     auto session = std::make_unique<zelbus::session::LinkSession>(
         std::string(zelbus::session::LinkSession::kPlayPrefix) + file.toStdString(), false);
     TalkersGuard talkers(talkers_);
-    attach(session->dispatcher());
+    attach(*session);
     pcIsMaster_ = session->master() != nullptr;
     if (pcIsMaster_)
       talkers_ = std::make_unique<zelbus::session::MasterTalkers>(*session->master(),
@@ -1095,6 +1123,167 @@ void MainWindow::activate() {
   show();
   raise();
   activateWindow();
+}
+
+zelbus::ConversionContext MainWindow::conversionContext(std::function<bool()> cancelled) const {
+  return zelbus::ConversionContext{
+      session_->clock(), networkTree_ ? networkTree_->Units : zelbus::session::unitsOf(settings_),
+      zelbus::CurrentLanguage(), std::move(cancelled)};
+}
+
+void MainWindow::zoneOperation(bool withDialog,
+                               const std::function<void(const std::function<bool()>&)>& run) {
+  if (!session_ || busy_) return;
+  busy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // A slave link that loses its master meanwhile is answered once the reading is over.
+  if (!pcIsMaster_) linkFailureDetached_ = true;
+  QString error;
+  try {
+    if (withDialog) {
+      // The dialog holds the window: only "Annuler" answers while the link waits.
+      suspendActions(true);
+      WaitDialog dialog(this);
+      dialog.run([&] { run([&dialog] { return dialog.cancelled(); }); });
+    } else {
+      run([] { return false; });
+    }
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+  }
+  if (connecting_) suspendActions(false);
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  if (linkFailureDetached_) {
+    linkFailureDetached_ = false;
+    if (session_ && !session_->engine().LinkAlive()) linkFailure();
+  }
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
+}
+
+zelbus::ZoneLoopEvents MainWindow::zoneEvents(const std::function<bool()>& cancelled) {
+  return zelbus::ZoneLoopEvents{cancelled, [this](std::size_t row) {
+                                  zoneList_->updateRow(row);
+                                  if (QTreeWidgetItem* item = zoneList_->itemOf(row))
+                                    zoneList_->scrollToItem(item);
+                                  zoneList_->repaint();
+                                }};
+}
+
+void MainWindow::readZoneRows(std::optional<std::size_t> first, bool onlyFirst,
+                              const std::function<bool()>& cancelled) {
+  if (!zones_.Instrument()) return;
+  zelbus::BusZoneMemoryOpener opener(session_->engine());
+  PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+  zones_.ReadZones(opener, conversionContext(cancelled), first, onlyFirst, zoneEvents(cancelled),
+                   &status);
+}
+
+void MainWindow::readZones(bool selectedOnly) {
+  const std::optional<std::size_t> row = zoneList_->selectedRow();
+  if (selectedOnly && !row) return;
+  zoneOperation(!selectedOnly, [this, row, selectedOnly](const std::function<bool()>& cancelled) {
+    readZoneRows(row, selectedOnly, cancelled);
+  });
+}
+
+void MainWindow::resetZones() {
+  zoneOperation(true, [this](const std::function<bool()>& cancelled) {
+    if (!zones_.Instrument()) return;
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    zones_.ResetAll(opener, conversionContext(cancelled), zoneEvents(cancelled), &status);
+  });
+}
+
+void MainWindow::readAllTree() {
+  zoneOperation(true, [this](const std::function<bool()>& cancelled) {
+    QTreeWidgetItem* before = treeView_->currentItem();
+    const std::string beforeKey = before ? treeView_->nodeOf(before)->key() : std::string();
+    // Every node in turn, children included; once cancelled, they are only selected.
+    QList<QTreeWidgetItem*> walk;
+    for (QTreeWidgetItemIterator it(treeView_); *it; ++it) walk << *it;
+    std::vector<std::string> keys;
+    for (QTreeWidgetItem* item : walk) keys.push_back(treeView_->nodeOf(item)->key());
+    for (const std::string& key : keys) {
+      // The tree may have been rebuilt meanwhile: each node is found again by its key.
+      QTreeWidgetItem* item = treeView_->itemOfKey(key);
+      if (!item || !session_) continue;
+      treeView_->setCurrentItem(item);
+      if (!cancelled()) readZoneRows(std::nullopt, false, cancelled);
+    }
+    if (QTreeWidgetItem* item = treeView_->itemOfKey(beforeKey)) treeView_->setCurrentItem(item);
+  });
+}
+
+std::optional<std::string> MainWindow::beginZoneEdit(std::size_t row) {
+  if (!session_ || session_->player() || busy_) return std::nullopt;
+  try {
+    return zones_.BeginEdit(row, conversionContext());
+  } catch (const std::exception& failure) {
+    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(failure.what()));
+    return std::nullopt;
+  }
+}
+
+void MainWindow::endZoneEdit(std::size_t row, const QString& value) {
+  zoneOperation(false, [this, row, value](const std::function<bool()>&) {
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    zones_.EndEdit(row, opener, value.toStdString(), conversionContext());
+  });
+  zoneList_->updateRow(row);
+}
+
+void MainWindow::onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run) {
+  const zelbus::session::TreeNode* node = treeView_->selectedNode();
+  if (!node || !node->instrument) return;
+  zelbus::TDBInstrument* instrument = node->instrument.get();
+  zoneOperation(false, [this, instrument, &run](const std::function<bool()>&) {
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    zelbus::InstrumentSpies spies(instrument, opener, conversionContext(), &status);
+    run(spies);
+  });
+}
+
+void MainWindow::fillInformation() {
+  const zelbus::session::TreeNode* node = treeView_->selectedNode();
+  if (!session_ || !node || !node->instrument || busy_) return;
+  busy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  boxGroup_->setEnabled(false);
+  zelbus::TDBInstrument& instrument = *node->instrument;
+  const QString noticeFolder =
+      QDir(QString::fromStdString(folders_.notice))
+          .filePath(QString::fromStdString(zelbus::ManualLanguageFolder(settings_.lcid)));
+  zelbus::BusZoneMemoryOpener opener(session_->engine());
+  PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+  zelbus::InstrumentSpies spies(&instrument, opener, conversionContext(), &status);
+  const char separator = QLocale().decimalPoint().at(0).toLatin1();
+  zelbus::TZelbusComm& engine = session_->engine();
+  const zelbus::InformationSources sources{
+      .spies = spies,
+      // Through the link in use, so that a PC master sees them too.
+      .busValues =
+          [&engine, &instrument, separator] {
+            return zelbus::ReadBusValuesText(engine, instrument.NodeNumber, separator);
+          },
+      .manual = zelbus::FindInstrumentManual(noticeFolder.toStdString(),
+                                             zelbus::ManualLanguageFolder(settings_.lcid),
+                                             instrument.ID, instrument.Version),
+      .decimalSeparator = separator ? separator : '.',
+      .language = zelbus::CurrentLanguage()};
+  QString error;
+  try {
+    informationPage_->show(zelbus::FillInformationPage(instrument, sources), noticeFolder);
+  } catch (const std::exception& failure) {
+    error = QString::fromUtf8(failure.what());
+  }
+  infoRefreshPending_ = false;
+  boxGroup_->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
 }
 
 bool MainWindow::linkClosed() const {
@@ -1160,6 +1349,12 @@ void MainWindow::runIdlePass() {
   maintenancePages_->setTabVisible(maintenancePages_->indexOf(busHealthPage_),
                                    view.busHealthPageVisible);
   boxGroup_->setVisible(view.boxGroupVisible);
+  if (view.boxGroupVisible)
+    if (const QTreeWidgetItem* item = treeView_->currentItem(); item && idleState().instrument)
+      boxGroup_->select(item->text(0), idleState().instrument->id);
+  if (maintenancePages_->currentWidget() == informationPage_ && infoRefreshPending_ &&
+      view.informationPageVisible)
+    fillInformation();
   enable("Upload", view.uploadEnabled);
   enable("RefreshAll", view.refreshAllEnabled);
   enable("RefreshSelected", view.refreshSelectedEnabled);

@@ -10,6 +10,8 @@
 #include "app/password_store.h"
 #include "app/settings_store.h"
 #include "database/zelbus_db.h"
+#include "diagnosis/named_spy.h"
+#include "diagnosis/zone_list.h"
 #include "emulation/zelbus_recorder.h"
 #include "session/app_settings.h"
 #include "session/bus_health.h"
@@ -33,7 +35,10 @@ class QTreeWidget;
 namespace maintix {
 
 class AboutBox;
+class BoxGroup;
 class BusHealthView;
+class InformationPage;
+class ZoneListView;
 class ChannelPlot;
 class NetworkView;
 class NodeIcons;
@@ -155,12 +160,35 @@ class MainWindow : public QMainWindow {
   // Lets go of the tree and its companions before the link goes.
   void dropTree();
   void showNodeMenu(const QPoint& at);
+  // The conversions of the zones: the link's clock, the tree's units, the interface's language.
+  zelbus::ConversionContext conversionContext(std::function<bool()> cancelled = {}) const;
+  // Runs a bus operation on zones: the link-failure handler held back meanwhile, in the wait
+  // dialog (whose cancel flag `run` is given) when asked.
+  void zoneOperation(bool withDialog,
+                     const std::function<void(const std::function<bool()>& cancelled)>& run);
+  zelbus::ZoneLoopEvents zoneEvents(const std::function<bool()>& cancelled);
+  // The read loop over the selected instrument's zones.
+  void readZoneRows(std::optional<std::size_t> first, bool onlyFirst,
+                    const std::function<bool()>& cancelled);
+  // "Tout rafraîchir" (every row from the selected one) or "Rafraîchir selection".
+  void readZones(bool selectedOnly);
+  void resetZones();
+  // "Lire toutes les zones": every node of the tree in turn.
+  void readAllTree();
+  std::optional<std::string> beginZoneEdit(std::size_t row);
+  void endZoneEdit(std::size_t row, const QString& value);
+  // The "Informations" page of the selected instrument, read from the bus.
+  void fillInformation();
+  // Runs an operation of the box group on the selected box's named spies.
+  void onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run);
   // No link engine is open, nor searching: the port and the channel format may change.
   bool linkClosed() const;
   // The slave connection's message of panel 0.
   QString slaveMessage() const;
   void suspendActions(bool suspended);
-  void attach(zelbus::Dispatcher& dispatcher);
+  // The window's share of a link: its events run on the window's thread, its waits keep the
+  // window painting.
+  void attach(zelbus::session::LinkSession& session);
   void drainLink();
   void keepBoatLevel();
   void levelBoat();
@@ -192,6 +220,8 @@ class MainWindow : public QMainWindow {
   bool inLinkWait_ = false;
   static constexpr int kBoatTickMs = 40;
   static constexpr int kScanIntervalMs = 500;
+  // How soon work held back by a running bus operation is tried again.
+  static constexpr int kRetryMs = 50;
   static constexpr std::int64_t kBoatCatchUpMs = 500;
   QElapsedTimer realSinceLevel_;
   std::int64_t virtualAtLevel_ = 0;
@@ -232,11 +262,16 @@ class MainWindow : public QMainWindow {
   BusHealthView* busHealthView_ = nullptr;
   QMenu* nodeMenu_ = nullptr;
   QTreeWidget* firmwareList_ = nullptr;
-  QTreeWidget* zoneList_ = nullptr;
+  ZoneListView* zoneList_ = nullptr;
+  // The zones of the selected instrument; the rows refer to its copy in the tree.
+  zelbus::ZoneList zones_;
+  // A bus operation of the pages runs; another may not start.
+  bool busy_ = false;
+  bool linkFailureDetached_ = false;
   QWidget* updatePage_ = nullptr;
   QWidget* diagnosticPage_ = nullptr;
-  QWidget* informationPage_ = nullptr;
-  QWidget* boxGroup_ = nullptr;
+  InformationPage* informationPage_ = nullptr;
+  BoxGroup* boxGroup_ = nullptr;
   PreferencesDialog* preferencesDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
 };

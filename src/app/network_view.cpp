@@ -58,6 +58,13 @@ QTreeWidgetItem* NetworkView::itemOf(const TreeNode& node) const {
   return found == items_.end() ? nullptr : found->second;
 }
 
+QTreeWidgetItem* NetworkView::itemOfKey(const std::string& key) const {
+  if (key.empty()) return nullptr;
+  for (const auto& [node, item] : items_)
+    if (node->key() == key) return item;
+  return nullptr;
+}
+
 TreeNode* NetworkView::selectedNode() const {
   return nodeOf(currentItem());
 }

@@ -25,6 +25,8 @@ class NetworkView : public QTreeWidget {
   zelbus::session::TreeNode* selectedNode() const;
   zelbus::session::TreeNode* nodeOf(const QTreeWidgetItem* item) const;
   QTreeWidgetItem* itemOf(const zelbus::session::TreeNode& node) const;
+  // The item of the node with this key (TreeNode::key), if the tree still has one.
+  QTreeWidgetItem* itemOfKey(const std::string& key) const;
   // Takes the tree's nodes again, keeping the opened nodes and the selection.
   void rebuild();
   void updateCaption(const zelbus::session::TreeNode& node);

@@ -65,8 +65,9 @@ struct WordWrite {
 std::vector<WordWrite> TextWords(BoxText text, std::string_view text1252);
 const char* SsidLengthWarning();
 const char* KeyLengthWarning();
-// The key edit takes at most this many characters (the check above would allow 63).
-inline constexpr std::size_t kWpaEditLimit = 32;
+// The key edit takes as many characters as the check allows: a WPA passphrase has up to 63,
+// which the box's 32 words hold with the last character's zero high byte ending the text.
+inline constexpr std::size_t kWpaEditLimit = 63;
 
 // --- Network ---
 

@@ -48,6 +48,13 @@ void SimInstrument::setValue(int channel, std::uint16_t value) {
   }
 }
 
+bool SimInstrument::replyLost(int channel) {
+  const auto loss = replyLosses_.find(channel);
+  if (loss == replyLosses_.end() || ++loss->second.polls < loss->second.oneIn) return false;
+  loss->second.polls = 0;
+  return true;
+}
+
 void SimInstrument::loseReplies(int channel, int oneIn) {
   if (oneIn > 0)
     replyLosses_[channel] = {oneIn, 0};
@@ -112,11 +119,7 @@ void SimInstrument::onCommand(std::uint8_t code) {
   }
   if (asleep() || downloading_ || !owns(code)) return;
   if (address::isChannel(code)) {
-    if (const auto loss = replyLosses_.find(code);
-        loss != replyLosses_.end() && ++loss->second.polls == loss->second.oneIn) {
-      loss->second.polls = 0;
-      return;
-    }
+    if (replyLost(code)) return;
     const std::uint16_t word = value(code);
     send({BusWord::data(word >> 8), BusWord::data(word & 0xFF)});
   } else if (enumerating_ && address::isDisplay(code)) {
@@ -154,7 +157,8 @@ void SimInstrument::onData(std::uint8_t byte) {
       return;
     case Step::kReadCode: {
       const auto index = sub_channel::indexOf(byte);
-      if (!index || !sub_channel::readable(address_, *index) || asleep()) return;
+      if (!index || !sub_channel::readable(address_, *index) || asleep() || replyLost(address_))
+        return;
       const std::uint16_t word = readSubChannel(*find(address_), *index);
       send({BusWord::data(word >> 8), BusWord::data(word & 0xFF)});
       return;

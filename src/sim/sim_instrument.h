@@ -71,8 +71,8 @@ class SimInstrument final : public WireSender {
   std::uint16_t value(int channel) const;
   // Makes the data word of a channel constant.
   void setValue(int channel, std::uint16_t value);
-  // From now on a channel leaves one poll in `oneIn` unanswered, as a station with a bad
-  // contact does; 0 makes it answer every poll again.
+  // From now on a channel leaves one request in `oneIn` unanswered (its polls and its
+  // sub-channel reads), as a station with a bad contact does; 0 makes it answer every one again.
   void loseReplies(int channel, int oneIn);
   std::uint16_t subChannel(int address, int index) const;
   std::uint16_t memory(std::uint16_t address) const;
@@ -107,6 +107,8 @@ class SimInstrument final : public WireSender {
   const Channel* find(int address) const;
   Channel* find(int address);
   void onCommand(std::uint8_t code);
+  // Counts a request of the channel; true when it goes unanswered.
+  bool replyLost(int channel);
   void onData(std::uint8_t byte);
   std::uint16_t readSubChannel(const Channel& channel, int index) const;
   void writeSubChannel(Channel& channel, int index, std::uint16_t value);

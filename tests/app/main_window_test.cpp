@@ -354,7 +354,8 @@ TEST(MainWindowConnection, ALinkFailureDisconnectsOnlyWhenTheSettingSaysSo) {
     // The master display goes off, and two and a half seconds pass on the boat.
     w.window.link()->boat()->master().stop();
     w.window.link()->dispatcher().PumpFor(2500);
-    settle();
+    // The window answers once the link's wait has returned.
+    settle(200);
     if (manage) {
       EXPECT_EQ(shown, "Rupture de liaison !");
       EXPECT_EQ(w.window.link(), nullptr);

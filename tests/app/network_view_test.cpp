@@ -324,7 +324,7 @@ TEST(NetworkView, ALinkFailureWithoutTheSettingLeavesTheTree) {
   const int nodes = tree->topLevelItemCount();
   w.window.link()->boat()->master().stop();
   w.window.link()->dispatcher().PumpFor(2500);
-  settle();
+  settle(200);
   EXPECT_EQ(tree->topLevelItemCount(), nodes);
 }
 
