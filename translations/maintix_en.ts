@@ -68,6 +68,225 @@
     </message>
 </context>
 <context>
+    <name>maintix::BoxGroup</name>
+    <message>
+        <source>Boîtier</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>Identification</source>
+        <translation>Identification</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Protocol IP</source>
+        <translation>Protocol IP</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation>WiFi</translation>
+    </message>
+    <message>
+        <source>NMEA</source>
+        <translation>NMEA</translation>
+    </message>
+    <message>
+        <source>Datalogger</source>
+        <translation>Datalogger</translation>
+    </message>
+    <message>
+        <source>NMEA2000</source>
+        <translation>NMEA2000</translation>
+    </message>
+    <message>
+        <source>Lecture</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Adresse MAC</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>Versions</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <source>Device Id</source>
+        <translation>Device Id</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>Entrée écrit le SSID dans le boîtier</source>
+        <translation>Enter writes the SSID into the box</translation>
+    </message>
+    <message>
+        <source>SSID :</source>
+        <translation>SSID :</translation>
+    </message>
+    <message>
+        <source>Clé WPA</source>
+        <translation>WPA key</translation>
+    </message>
+    <message>
+        <source>Entrée écrit la clé dans le boîtier</source>
+        <translation>Enter writes the key into the box</translation>
+    </message>
+    <message>
+        <source>Afficher la clé</source>
+        <translation>Show the key</translation>
+    </message>
+    <message>
+        <source>Clé WPA :</source>
+        <translation>WPA key :</translation>
+    </message>
+    <message>
+        <source>Broadcast primary address used to send the UDP message</source>
+        <translation>Broadcast primary address used to send the UDP message</translation>
+    </message>
+    <message>
+        <source>Radio WiFi</source>
+        <translation>WiFi radio</translation>
+    </message>
+    <message>
+        <source>DHCP mode</source>
+        <translation>DHCP mode</translation>
+    </message>
+    <message>
+        <source>Associating</source>
+        <translation>Associating</translation>
+    </message>
+    <message>
+        <source>Authentification</source>
+        <translation>Authentication</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Fréquence</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>DHCP mode :</source>
+        <translation>DHCP mode :</translation>
+    </message>
+    <message>
+        <source>Associating :</source>
+        <translation>Associating :</translation>
+    </message>
+    <message>
+        <source>Authentification :</source>
+        <translation>Authentication :</translation>
+    </message>
+    <message>
+        <source>Channel :</source>
+        <translation>Channel :</translation>
+    </message>
+    <message>
+        <source>Time out NMEA In</source>
+        <translation>Time out NMEA In</translation>
+    </message>
+    <message>
+        <source>Time out slow reload</source>
+        <translation>Time out slow reload</translation>
+    </message>
+    <message>
+        <source>Time out fast reload</source>
+        <translation>Time out fast reload</translation>
+    </message>
+    <message>
+        <source>Baudrate NMEA Out</source>
+        <translation>Baudrate NMEA Out</translation>
+    </message>
+    <message>
+        <source>Time out NMEA In (sec) :</source>
+        <translation>Time out NMEA In (sec) :</translation>
+    </message>
+    <message>
+        <source>Time out slow reload (sec) :</source>
+        <translation>Time out slow reload (sec) :</translation>
+    </message>
+    <message>
+        <source>Time out fast reload (sec) :</source>
+        <translation>Time out fast reload (sec) :</translation>
+    </message>
+    <message>
+        <source>Baudrate NMEA Out :</source>
+        <translation>Baudrate NMEA Out :</translation>
+    </message>
+    <message>
+        <source>Taille de la carte</source>
+        <translation>Card size</translation>
+    </message>
+    <message>
+        <source>Place occupée</source>
+        <translation>Space used</translation>
+    </message>
+    <message>
+        <source>Occupation de la carte</source>
+        <translation>Card usage</translation>
+    </message>
+    <message>
+        <source>Data input</source>
+        <translation>Data input</translation>
+    </message>
+    <message>
+        <source>File format</source>
+        <translation>File format</translation>
+    </message>
+    <message>
+        <source>File duration</source>
+        <translation>File duration</translation>
+    </message>
+    <message>
+        <source>Data input :</source>
+        <translation>Data input :</translation>
+    </message>
+    <message>
+        <source>File format :</source>
+        <translation>File format :</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>minutes</translation>
+    </message>
+    <message>
+        <source>File duration :</source>
+        <translation>File duration :</translation>
+    </message>
+    <message>
+        <source>TX PGN use</source>
+        <translation>TX PGN use</translation>
+    </message>
+    <message>
+        <source>Database version</source>
+        <translation>Database version</translation>
+    </message>
+    <message>
+        <source>Init. NMEA</source>
+        <translation>Init. NMEA</translation>
+    </message>
+    <message>
+        <source> Format SD-Card</source>
+        <translation> Format SD-Card</translation>
+    </message>
+    <message>
+        <source>Reset WiFi</source>
+        <translation>Reset WiFi</translation>
+    </message>
+</context>
+<context>
     <name>maintix::BusHealthView</name>
     <message>
         <source>État du bus</source>
@@ -169,6 +388,33 @@
     <message>
         <source>Fermer</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::InformationPage</name>
+    <message>
+        <source>Paramètres généraux</source>
+        <translation>General parameters</translation>
+    </message>
+    <message>
+        <source>Information %1</source>
+        <translation>Information %1</translation>
+    </message>
+    <message>
+        <source>Notice :</source>
+        <translation>Manual:</translation>
+    </message>
+    <message>
+        <source>Notice de l&apos;instrument</source>
+        <translation>Instrument manual</translation>
+    </message>
+    <message>
+        <source>Paramères spécifiques</source>
+        <translation>Specific parameters</translation>
+    </message>
+    <message>
+        <source> Read</source>
+        <translation> Read</translation>
     </message>
 </context>
 <context>
@@ -347,10 +593,6 @@
     <message>
         <source>Mise à jour</source>
         <translation>Update</translation>
-    </message>
-    <message>
-        <source>Zones</source>
-        <translation>Zones</translation>
     </message>
     <message>
         <source>Diagnostic</source>
@@ -631,6 +873,52 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Autoriser la mise à jour automatique (connexion au serveur FTP ozm)</source>
         <translation>Allow the automatic update (connection to the ozm FTP server)</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::WaitDialog</name>
+    <message>
+        <source>Réseau Zelbus</source>
+        <translation>Zelbus network</translation>
+    </message>
+    <message>
+        <source>Activité</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Accès aux zones, veuillez patienter...</source>
+        <translation>Accessing the zones, please wait...</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::ZoneListView</name>
+    <message>
+        <source>Zones</source>
+        <translation>Zones</translation>
+    </message>
+    <message>
+        <source>Valeur</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Valeur brute</source>
+        <translation>Raw value</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>Zone</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Longueur</source>
+        <translation>Length</translation>
     </message>
 </context>
 </TS>
