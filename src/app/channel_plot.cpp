@@ -36,7 +36,8 @@ ChannelPlot::ChannelPlot(QWidget* parent) : QChartView(parent) {
   setAccessibleName(tr("Courbe du canal"));
   viewport()->setAccessibleName(accessibleName());
   setRenderHint(QPainter::Antialiasing);
-  auto* chart = new QChart;
+  // The view's own chart: a chart set in its place would leave the first one to nobody.
+  QChart* chart = this->chart();
   chart->legend()->hide();
   series_ = new QLineSeries(chart);
   chart->addSeries(series_);
@@ -48,7 +49,6 @@ ChannelPlot::ChannelPlot(QWidget* parent) : QChartView(parent) {
   valueAxis_ = new QValueAxis(chart);
   chart->addAxis(valueAxis_, Qt::AlignLeft);
   series_->attachAxis(valueAxis_);
-  setChart(chart);
   follow(nullptr, {}, {});
 }
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -13,7 +14,7 @@ namespace maintix {
 
 InformationPage::InformationPage(QWidget* parent) : QWidget(parent) {
   setObjectName("TabInformation");
-  auto* general = new QGroupBox(tr("Paramètres généraux"), this);
+  auto* general = new QGroupBox(tr("Paramètres généraux"));
   general->setObjectName("GroupBoxGeneral");
   auto* grid = new QGridLayout(general);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -41,17 +42,26 @@ InformationPage::InformationPage(QWidget* parent) : QWidget(parent) {
   grid->setColumnStretch(1, 1);
 
   // Its contents never had a use: the group stays hidden.
-  specific_ = new QGroupBox(tr("Paramères spécifiques"), this);
+  specific_ = new QGroupBox(tr("Paramères spécifiques"));
   specific_->setObjectName("GroupBoxSpecific");
   auto* read = new QPushButton(tr(" Read"), specific_);
   read->setEnabled(false);
   (new QVBoxLayout(specific_))->addWidget(read);
   specific_->hide();
 
-  layout_ = new QVBoxLayout(this);
+  // The box group is tall: the page scrolls rather than widen the window or squeeze the tree.
+  auto* content = new QWidget;
+  layout_ = new QVBoxLayout(content);
   layout_->addWidget(general);
   layout_->addWidget(specific_);
   layout_->addStretch();
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(scroll);
 }
 
 void InformationPage::addGroup(QWidget* group) {

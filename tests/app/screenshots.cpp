@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -69,6 +71,30 @@ int main(int argc, char** argv) {
   settle();
   // With no instrument selected, the bus health page shows beside the tree.
   bool saved = save(&window, folder + "/maintix-main.png");
+  // An instrument's zones, read, and the WiFi box's settings, read.
+  const auto selectInstrument = [&](const QString& caption, const char* page) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == caption) tree->setCurrentItem(tree->topLevelItem(i));
+    settle();
+    QWidget* shown = window.findChild<QWidget*>(page);
+    for (QWidget* parent = shown->parentWidget(); parent; parent = parent->parentWidget())
+      if (auto* pages = qobject_cast<QTabWidget*>(parent)) {
+        pages->setCurrentWidget(shown);
+        break;
+      }
+    settle();
+  };
+  selectInstrument("Compas v1.4", "TabDiagnostic");
+  window.action("RefreshAll")->trigger();
+  settle();
+  saved = save(&window, folder + "/maintix-diagnostic.png") && saved;
+  // The box group whole, as on a larger screen.
+  window.resize(1400, 1000);
+  selectInstrument("Boîtier WiFi NMEA v1.2", "TabInformation");
+  if (auto* read = window.findChild<QWidget*>("GroupBoxWiFi")->findChild<QPushButton*>())
+    read->click();
+  settle();
+  saved = save(&window, folder + "/maintix-information.png") && saved;
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
                                      std::pair{"About", "/maintix-about.png"}}) {
