@@ -262,17 +262,33 @@ std::string unfinishedComparison(const SettingsComparison& comparison) {
   return {};
 }
 
+// The file's settings, with the line that says whose they are.
+InstrumentSettings loadSettings(const std::string& path) {
+  InstrumentSettings settings = LoadSettingsFile(path);
+  fmt::print("fichier : {} : {} v{}.{} du {}\n", path, settings.name, settings.version / 10,
+             settings.version % 10, settings.date);
+  return settings;
+}
+
+// Another instrument's settings, named with their file.
+[[noreturn]] void refuseOtherInstrument(const std::string& path, const SettingsMismatchError& e) {
+  throw std::runtime_error(fmt::format("{} : {}", path, e.what()));
+}
+
 void settingsDiff(const SpyOptions& options) {
   int status = 0;
   try {
-    const InstrumentSettings settings = LoadSettingsFile(options.file);
+    const InstrumentSettings settings = loadSettings(options.file);
     InstrumentSession session(options.instrument);
     InterruptFlag interrupt;
-    const SettingsComparison comparison =
-        CompareSettings(settings, session.opener(), session.instrument(), session.context(),
-                        {[&interrupt] { return interrupt.raised(); }});
-    fmt::print("fichier : {} : {} v{}.{} du {}\n", options.file, settings.name,
-               settings.version / 10, settings.version % 10, settings.date);
+    SettingsComparison comparison;
+    try {
+      comparison =
+          CompareSettings(settings, session.opener(), session.instrument(), session.context(),
+                          {[&interrupt] { return interrupt.raised(); }});
+    } catch (const SettingsMismatchError& e) {
+      refuseOtherInstrument(options.file, e);
+    }
     printDifferences(comparison);
     if (const std::string problem = unfinishedComparison(comparison); !problem.empty())
       throw std::runtime_error(problem);
@@ -295,7 +311,7 @@ void printWrite(const SettingsRestoring& restoring, const SettingsWrite& write) 
   const std::string target = fmt::format("{} {} := {}", d.AddressText(), d.Name(),
                                          valueWithRaw(d.savedValue, d.SavedRawText()));
   switch (write.outcome) {
-    case SettingsWrite::Outcome::kWritten: fmt::print("{} : relu\n", target); break;
+    case SettingsWrite::Outcome::kWritten: fmt::print("{} : écrite et relue\n", target); break;
     case SettingsWrite::Outcome::kReadBackDiffers:
       fmt::print("{} : ÉCHEC, l'instrument relit {}\n", target,
                  valueWithRaw(text1252::toUtf8(d.zone->LastConversion().DisplayText),
@@ -308,7 +324,7 @@ void printWrite(const SettingsRestoring& restoring, const SettingsWrite& write) 
 }
 
 void settingsRestore(const SpyOptions& options) {
-  const InstrumentSettings settings = LoadSettingsFile(options.file);
+  const InstrumentSettings settings = loadSettings(options.file);
   InstrumentSession session(options.instrument);
   InterruptFlag interrupt;
   const auto confirm = [&](const SettingsComparison& comparison) {
@@ -318,9 +334,13 @@ void settingsRestore(const SpyOptions& options) {
     return options.yes ||
            AskYes(fmt::format("Écrire {} zone(s) dans {} ?", count, session.caption()));
   };
-  const SettingsRestoring restoring =
-      RestoreSettings(settings, session.opener(), session.instrument(), session.context(), confirm,
-                      {[&interrupt] { return interrupt.raised(); }});
+  SettingsRestoring restoring;
+  try {
+    restoring = RestoreSettings(settings, session.opener(), session.instrument(), session.context(),
+                                confirm, {[&interrupt] { return interrupt.raised(); }});
+  } catch (const SettingsMismatchError& e) {
+    refuseOtherInstrument(options.file, e);
+  }
   const SettingsComparison& comparison = restoring.comparison;
   if (!restoring.confirmed) {
     if (const std::string problem = unfinishedComparison(comparison); !problem.empty()) {
