@@ -751,5 +751,41 @@
         <source></source>
         <translation>Unknown instrument</translation>
     </message>
+    <message id="Ecriture de la zone %s d'adresse %4.4x...">
+        <source></source>
+        <translation>Writing zone %s at address %4.4x...</translation>
+    </message>
+    <message id="ces réglages sont ceux d'un instrument ID {} ({} v{}), pas de cet instrument ID {} ({}) : rien n'est lu ni écrit">
+        <source></source>
+        <translation>these settings belong to an instrument ID {} ({} v{}), not to this instrument ID {} ({}): nothing is read or written</translation>
+    </message>
+    <message id="zone au-delà de l'adresse FFFFh">
+        <source></source>
+        <translation>zone beyond address FFFFh</translation>
+    </message>
+    <message id="valeur au-delà d'une zone d'un mot (0..65535)">
+        <source></source>
+        <translation>value beyond a one-word zone (0..65535)</translation>
+    </message>
+    <message id="mot {:04X}h déjà dans zones[{}]">
+        <source></source>
+        <translation>word {:04X}h already in zones[{}]</translation>
+    </message>
+    <message id="objet JSON attendu">
+        <source></source>
+        <translation>JSON object expected</translation>
+    </message>
+    <message id="« {} » attendu : ce n'est pas un fichier de réglages d'instrument">
+        <source></source>
+        <translation>“{}” expected: this is not an instrument settings file</translation>
+    </message>
+    <message id="Fichier de réglages {} : {}">
+        <source></source>
+        <translation>Settings file {}: {}</translation>
+    </message>
+    <message id="plus de {} octets, trop pour des réglages">
+        <source></source>
+        <translation>more than {} bytes, too much for settings</translation>
+    </message>
 </context>
 </TS>

@@ -8,9 +8,11 @@
 #include "cli/commands.h"
 #include "cli/instrument_session.h"
 #include "cli/terminal_question.h"
-#include "platform/text_1252.h"
+#include "diagnosis/instrument_settings.h"
 #include "diagnosis/zone_list.h"
 #include "formula/conversion.h"
+#include "platform/atomic_file.h"
+#include "platform/text_1252.h"
 #include "platform/text_format.h"
 
 namespace zelbus::cli {
@@ -21,8 +23,14 @@ struct SpyOptions {
   InstrumentOptions instrument;
   std::string zone;
   std::string value;
+  // The settings file.
+  std::string file;
   bool yes = false;
 };
+
+// The statuses of a comparison of settings, 0 when the instrument holds them.
+constexpr int kSettingsDiffer = 1;
+constexpr int kSettingsDiffFailed = 2;
 
 constexpr const char* kResetModes[] = {"aucune", "valeur fixe", "année/mois", "jour/heure",
                                        "min/sec"};
@@ -150,6 +158,229 @@ void spyReset(const SpyOptions& options) {
   checkLoop(result, "réinitialisation");
 }
 
+// The failures of a reading of settings, one line each.
+void printFailures(const std::vector<SettingsZoneFailure>& failures) {
+  for (const SettingsZoneFailure& failure : failures)
+    fmt::print("{:04X}h {} : {} ({})\n", static_cast<std::uint16_t>(failure.zone->Address),
+               text1252::toUtf8(failure.zone->GetName()), failure.marker, failure.message);
+}
+
+void settingsSave(const SpyOptions& options) {
+  if (!options.instrument.database.empty())
+    RefuseOutputOverInput(options.instrument.database, options.file);
+  // A snapshot played back or a boat file is read from the port's name.
+  if (const auto colon = options.instrument.port.find(':'); colon != std::string::npos)
+    RefuseOutputOverInput(options.instrument.port.substr(colon + 1), options.file);
+  InstrumentSession session(options.instrument);
+  InterruptFlag interrupt;
+  const SettingsSaving saving =
+      SaveSettings(options.file, session.opener(), session.instrument(), session.context(),
+                   {[&interrupt] { return interrupt.raised(); }});
+  printFailures(saving.failures);
+  if (saving.secretZones > 0)
+    fmt::print(
+        "clé WiFi non enregistrée ({} zones) : elle se saisit de nouveau avec zelbus box "
+        "set wpa\n",
+        saving.secretZones);
+  if (saving.cancelled)
+    throw std::runtime_error("enregistrement annulé, le fichier n'est pas écrit");
+  if (!saving.saved)
+    throw std::runtime_error(fmt::format(
+        "{} zone(s) illisible(s) : les réglages ne sont pas enregistrés, le fichier n'est pas "
+        "écrit",
+        saving.failures.size()));
+  fmt::print("réglages : {} : {} zone(s) de {}\n", options.file, saving.settings.zones.size(),
+             session.caption());
+}
+
+std::string valueWithRaw(const std::string& value, const std::string& raw) {
+  return fmt::format("{} ({})", value, raw);
+}
+
+// The zones of the file that the instrument does not hold as saved, as a table.
+void printDifferences(const SettingsComparison& comparison) {
+  struct Line {
+    std::string name, address, instrument, file, note;
+  };
+  std::vector<Line> lines;
+  for (const SettingsDifference& d : comparison.differences) {
+    Line line{d.Name(), d.AddressText(), "", valueWithRaw(d.savedValue, d.SavedRawText()), ""};
+    switch (d.kind) {
+      case SettingsDifference::Kind::kValue:
+        line.instrument = valueWithRaw(d.instrumentValue, d.InstrumentRawText());
+        break;
+      case SettingsDifference::Kind::kNoZone:
+        line.instrument = "-";
+        line.note = "zone absente de la base de l'instrument, non écrite";
+        break;
+      case SettingsDifference::Kind::kOtherLength:
+        line.instrument = "-";
+        line.note = fmt::format(
+            "longueur {} dans la base de l'instrument, {} dans le fichier, "
+            "non écrite",
+            d.zone->Length, d.saved.length);
+        break;
+      case SettingsDifference::Kind::kUnread:
+        line.instrument = d.marker;
+        line.note = "illisible";
+        break;
+    }
+    lines.push_back(std::move(line));
+  }
+  if (lines.empty()) return;
+  Line widths{"zone", "adresse", "instrument", "fichier", ""};
+  // The columns a text takes: its characters, which fmt pads by too.
+  const auto width = [](const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+  };
+  std::size_t name = width(widths.name), instrument = width(widths.instrument);
+  for (const Line& line : lines) {
+    name = std::max(name, width(line.name));
+    instrument = std::max(instrument, width(line.instrument));
+  }
+  const auto print = [&](const Line& line) {
+    const std::string text = fmt::format("{:<{}}  {:<7}  {:<{}}  {}", line.name, name, line.address,
+                                         line.instrument, instrument, line.file);
+    fmt::print("{}{}\n", text, line.note.empty() ? "" : "  ; " + line.note);
+  };
+  print(widths);
+  for (const Line& line : lines) print(line);
+}
+
+// The comparison did not read every zone: why, as an error.
+std::string unfinishedComparison(const SettingsComparison& comparison) {
+  if (comparison.silent) return "comparaison interrompue : l'instrument ne répond plus (****)";
+  if (comparison.cancelled) return "comparaison annulée";
+  const auto unread = std::count_if(
+      comparison.differences.begin(), comparison.differences.end(),
+      [](const SettingsDifference& d) { return d.kind == SettingsDifference::Kind::kUnread; });
+  if (unread > 0)
+    return fmt::format("{} zone(s) illisible(s) (!!!!), l'instrument n'a pas confirmé l'adresse",
+                       unread);
+  return {};
+}
+
+// The file's settings, with the line that says whose they are.
+InstrumentSettings loadSettings(const std::string& path) {
+  InstrumentSettings settings = LoadSettingsFile(path);
+  fmt::print("fichier : {} : {} v{}.{} du {}\n", path, settings.name, settings.version / 10,
+             settings.version % 10, settings.date);
+  return settings;
+}
+
+// Another instrument's settings, named with their file.
+[[noreturn]] void refuseOtherInstrument(const std::string& path, const SettingsMismatchError& e) {
+  throw std::runtime_error(fmt::format("{} : {}", path, e.what()));
+}
+
+void settingsDiff(const SpyOptions& options) {
+  int status = 0;
+  try {
+    const InstrumentSettings settings = loadSettings(options.file);
+    InstrumentSession session(options.instrument);
+    InterruptFlag interrupt;
+    SettingsComparison comparison;
+    try {
+      comparison =
+          CompareSettings(settings, session.opener(), session.instrument(), session.context(),
+                          {[&interrupt] { return interrupt.raised(); }});
+    } catch (const SettingsMismatchError& e) {
+      refuseOtherInstrument(options.file, e);
+    }
+    printDifferences(comparison);
+    if (const std::string problem = unfinishedComparison(comparison); !problem.empty())
+      throw std::runtime_error(problem);
+    if (comparison.Same()) {
+      fmt::print("aucune différence\n");
+    } else {
+      fmt::print("{} différence(s)\n", comparison.differences.size());
+      status = kSettingsDiffer;
+    }
+  } catch (const std::exception& e) {
+    // Apart from "they differ", as diff does.
+    fmt::print(stderr, "zelbus : {}\n", e.what());
+    status = kSettingsDiffFailed;
+  }
+  if (status != 0) throw CLI::RuntimeError(status);
+}
+
+void printWrite(const SettingsRestoring& restoring, const SettingsWrite& write) {
+  const SettingsDifference& d = restoring.comparison.differences[write.difference];
+  const std::string target = fmt::format("{} {} := {}", d.AddressText(), d.Name(),
+                                         valueWithRaw(d.savedValue, d.SavedRawText()));
+  switch (write.outcome) {
+    case SettingsWrite::Outcome::kWritten: fmt::print("{} : écrite et relue\n", target); break;
+    case SettingsWrite::Outcome::kReadBackDiffers:
+      fmt::print("{} : ÉCHEC, l'instrument relit {}\n", target,
+                 valueWithRaw(text1252::toUtf8(d.zone->LastConversion().DisplayText),
+                              d.zone->LastConversion().RawText));
+      break;
+    case SettingsWrite::Outcome::kFailed:
+      fmt::print("{} : ÉCHEC {} ({})\n", target, write.marker, write.message);
+      break;
+  }
+}
+
+void settingsRestore(const SpyOptions& options) {
+  const InstrumentSettings settings = loadSettings(options.file);
+  InstrumentSession session(options.instrument);
+  InterruptFlag interrupt;
+  const auto confirm = [&](const SettingsComparison& comparison) {
+    printDifferences(comparison);
+    const auto count = std::count_if(comparison.differences.begin(), comparison.differences.end(),
+                                     [](const SettingsDifference& d) { return d.Writable(); });
+    return options.yes ||
+           AskYes(fmt::format("Écrire {} zone(s) dans {} ?", count, session.caption()));
+  };
+  SettingsRestoring restoring;
+  try {
+    restoring = RestoreSettings(settings, session.opener(), session.instrument(), session.context(),
+                                confirm, {[&interrupt] { return interrupt.raised(); }});
+  } catch (const SettingsMismatchError& e) {
+    refuseOtherInstrument(options.file, e);
+  }
+  const SettingsComparison& comparison = restoring.comparison;
+  if (!restoring.confirmed) {
+    if (const std::string problem = unfinishedComparison(comparison); !problem.empty()) {
+      printDifferences(comparison);
+      throw std::runtime_error(problem + " : rien n'est écrit");
+    }
+    if (comparison.differences.empty()) {
+      fmt::print("aucune différence : rien à écrire\n");
+      return;
+    }
+    if (std::none_of(comparison.differences.begin(), comparison.differences.end(),
+                     [](const SettingsDifference& d) { return d.Writable(); })) {
+      printDifferences(comparison);
+      fmt::print("aucune valeur à écrire\n");
+      return;
+    }
+    throw std::runtime_error("restauration abandonnée");
+  }
+  for (const SettingsWrite& write : restoring.writes) printWrite(restoring, write);
+  if (restoring.silent)
+    throw std::runtime_error("restauration interrompue : l'instrument ne répond plus (****)");
+  if (restoring.cancelled) throw std::runtime_error("restauration annulée");
+  if (const std::string problem = unfinishedComparison(comparison); !problem.empty())
+    throw std::runtime_error(problem);
+  if (restoring.Failures() > 0)
+    throw std::runtime_error(
+        fmt::format("restauration : {} zone(s) en échec", restoring.Failures()));
+  fmt::print("{} zone(s) écrite(s) et relue(s)\n", restoring.writes.size());
+}
+
+void addSettingsVerb(CLI::App& spy, const char* name, const char* help, bool withYes,
+                     void (*run)(const SpyOptions&)) {
+  auto options = std::make_shared<SpyOptions>();
+  auto* command = spy.add_subcommand(name, help);
+  addInstrumentOptions(*command, options->instrument);
+  command->add_option("FILE", options->file, "Fichier de réglages (.json)")->required();
+  if (withYes) command->add_flag("--yes", options->yes, "Sans question sur le terminal");
+  command->callback([options, run] { run(*options); });
+}
+
 // zoneArgument: 0 none, 1 optional, 2 required.
 void addSpyVerb(CLI::App& spy, const char* name, const char* help, int zoneArgument, bool withValue,
                 bool withYes, void (*run)(const SpyOptions&)) {
@@ -180,6 +411,19 @@ void addSpyCommand(CLI::App& app) {
              "Réinitialise les zones qui ont une valeur de réinitialisation "
              "(« Tout réinitialiser »)",
              0, false, true, spyReset);
+  addSettingsVerb(*spy, "save",
+                  "Enregistre les réglages de l'instrument (ses zones modifiables, sauf la clé "
+                  "WiFi) dans un fichier",
+                  false, settingsSave);
+  addSettingsVerb(*spy, "diff",
+                  "Liste les zones dont la valeur diffère entre l'instrument et un fichier de "
+                  "réglages. État de sortie : 0 si elles sont identiques, 1 si elles diffèrent, "
+                  "2 en cas d'erreur",
+                  false, settingsDiff);
+  addSettingsVerb(*spy, "restore",
+                  "Écrit dans l'instrument les valeurs d'un fichier de réglages qui diffèrent, "
+                  "après une question (--yes s'en passe), et les relit",
+                  true, settingsRestore);
 }
 
 }  // namespace zelbus::cli

@@ -1,17 +1,13 @@
 #include "database/database_json.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <sodium.h>
 
-#include <algorithm>
 #include <functional>
-#include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <span>
 
 #include "bus/bus_word.h"
+#include "database/json_field_reader.h"
 #include "platform/text_1252.h"
 #include "platform/texts.h"
 
@@ -19,7 +15,7 @@ namespace zelbus {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = OrderedJson;
 
 constexpr std::string_view kLineBreak = "\r\n";
 
@@ -124,206 +120,8 @@ constexpr std::int32_t kUploadSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 // As the zone editor allows.
 constexpr std::size_t kLongestHint = 2048;
 
-// Reads one JSON object into a record, naming the field at fault in every error.
-class FieldReader {
- public:
-  FieldReader(const Json& object, std::string where) : object_(object), where_(std::move(where)) {
-    if (!object_.is_object()) fail(where_, ZT("objet attendu"));
-    for (const auto& item : object_.items()) known_.push_back(item.key());
-  }
-
-  // Every field of the object must have been asked for.
-  void finish() const {
-    for (const std::string& key : known_)
-      if (std::find(asked_.begin(), asked_.end(), key) == asked_.end())
-        fail(at(key), ZT("champ inconnu"));
-  }
-
-  template <typename Integer>
-  void integer(const char* key, Integer& field,
-               std::int64_t low = std::numeric_limits<Integer>::min(),
-               std::int64_t high = std::numeric_limits<Integer>::max()) {
-    if (const Json* value = find(key))
-      field = static_cast<Integer>(integerIn(*value, at(key), low, high));
-  }
-
-  // A field without which the record would silently mean another thing.
-  template <typename Integer>
-  void requiredInteger(const char* key, Integer& field, std::int64_t low, std::int64_t high) {
-    if (!object_.contains(key)) fail(at(key), ZT("champ manquant"));
-    integer(key, field, low, high);
-  }
-
-  // One of a few values.
-  void integerAmong(const char* key, std::int32_t& field, std::span<const std::int32_t> allowed) {
-    const Json* value = find(key);
-    if (!value) return;
-    const std::int64_t number = integerIn(*value, at(key), std::numeric_limits<std::int32_t>::min(),
-                                          std::numeric_limits<std::int32_t>::max());
-    if (std::find(allowed.begin(), allowed.end(), number) == allowed.end())
-      fail(at(key), fmt::format(fmt::runtime(ZT("valeur autre que {}")), fmt::join(allowed, ", ")));
-    field = static_cast<std::int32_t>(number);
-  }
-
-  void boolean(const char* key, bool& field) {
-    if (const Json* value = find(key)) {
-      if (!value->is_boolean()) fail(at(key), ZT("booléen attendu"));
-      field = value->get<bool>();
-    }
-  }
-
-  void text(const char* key, std::string& field) {
-    if (const Json* value = find(key)) field = textFrom(*value, at(key));
-  }
-
-  // `longest`: the most characters a text may have.
-  void names(const char* key, NameList& field,
-             std::size_t longest = std::numeric_limits<std::size_t>::max()) {
-    const Json* value = find(key);
-    if (!value) return;
-    if (!value->is_array()) fail(at(key), ZT("liste attendue"));
-    field.clear();
-    for (std::size_t i = 0; i < value->size(); ++i) {
-      FieldReader entry((*value)[i], fmt::format("{}[{}]", at(key), i));
-      NameEntry name;
-      entry.text("Text", name.Text);
-      if (name.Text.size() > longest)
-        fail(fmt::format("{}[{}].Text", at(key), i),
-             fmt::format(fmt::runtime(ZT("texte de plus de {} caractères")), longest));
-      entry.integer("Language", name.Language);
-      entry.finish();
-      field.push_back(std::move(name));
-    }
-  }
-
-  void picture(const char* key, std::vector<std::uint8_t>& field) {
-    const Json* value = find(key);
-    if (!value) return;
-    if (!value->is_string()) fail(at(key), ZT("texte base64 attendu"));
-    const std::string& encoded = value->get_ref<const std::string&>();
-    std::vector<std::uint8_t> bytes(encoded.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), encoded.data(), encoded.size(), " \r\n",
-                          &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-      fail(at(key), ZT("base64 incorrect"));
-    bytes.resize(length);
-    field = std::move(bytes);
-  }
-
-  // The array under `key`, each item given to `read` with its place.
-  template <typename Read>
-  void array(const char* key, Read read) {
-    const Json* value = find(key);
-    if (!value) return;
-    if (!value->is_array()) fail(at(key), ZT("liste attendue"));
-    for (std::size_t i = 0; i < value->size(); ++i)
-      read((*value)[i], fmt::format("{}[{}]", at(key), i));
-  }
-
-  [[noreturn]] static void fail(const std::string& where, std::string_view what) {
-    throw DatabaseError(
-        fmt::format(fmt::runtime(ZT("{} : {}")), where.empty() ? ZT("base") : where, what));
-  }
-
-  static std::int64_t integerIn(const Json& value, const std::string& where, std::int64_t low,
-                                std::int64_t high) {
-    if (!value.is_number_integer()) fail(where, ZT("entier attendu"));
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))
-      fail(where, fmt::format(fmt::runtime(ZT("valeur hors de {}..{}")), low, high));
-    const std::int64_t number = value.get<std::int64_t>();
-    if (number < low || number > high)
-      fail(where, fmt::format(fmt::runtime(ZT("valeur hors de {}..{}")), low, high));
-    return number;
-  }
-
-  static std::string textFrom(const Json& value, const std::string& where) {
-    std::string utf8;
-    if (value.is_string()) {
-      utf8 = value.get<std::string>();
-    } else if (value.is_array()) {
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_string()) fail(fmt::format("{}[{}]", where, i), ZT("texte attendu"));
-        if (i > 0) utf8 += kLineBreak;
-        utf8 += value[i].get_ref<const std::string&>();
-      }
-    } else {
-      fail(where, ZT("texte ou liste de lignes attendu"));
-    }
-    std::string text = text1252::fromUtf8(utf8);
-    if (text1252::toUtf8(text) != utf8) fail(where, ZT("caractère absent du jeu Windows-1252"));
-    return text;
-  }
-
- private:
-  std::string at(std::string_view key) const {
-    return where_.empty() ? std::string(key) : fmt::format("{}.{}", where_, key);
-  }
-
-  const Json* find(const char* key) {
-    asked_.emplace_back(key);
-    const auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
-  }
-
-  const Json& object_;
-  std::string where_;
-  std::vector<std::string> known_;
-  std::vector<std::string> asked_;
-};
-
-// Refuses a key given twice in one object, which the parser would settle silently by keeping the
-// last one; follows the parse to name the key by its path.
-class DuplicateKeyCheck {
- public:
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: levels_.emplace_back(true); break;
-      case Json::parse_event_t::array_start: levels_.emplace_back(false); break;
-      case Json::parse_event_t::key: {
-        Level& level = levels_.back();
-        level.key = parsed.get<std::string>();
-        if (!level.keys.insert(level.key).second) FieldReader::fail(path(), ZT("champ en double"));
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        levels_.pop_back();
-        valueDone();
-        break;
-      case Json::parse_event_t::value: valueDone(); break;
-    }
-    return true;
-  }
-
- private:
-  struct Level {
-    explicit Level(bool isObject) : object(isObject) {}
-    bool object;
-    std::set<std::string> keys;
-    std::string key;
-    std::size_t index = 0;
-  };
-
-  void valueDone() {
-    if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
-  }
-
-  std::string path() const {
-    std::string where;
-    for (const Level& level : levels_) {
-      if (!level.object)
-        where += fmt::format("[{}]", level.index);
-      else
-        where += where.empty() ? level.key : "." + level.key;
-    }
-    return where;
-  }
-
-  std::vector<Level> levels_;
-};
-
 void readSpy(const Json& value, const std::string& where, TDBSpy& spy) {
-  FieldReader fields(value, where);
+  JsonFieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
   fields.requiredInteger("Address", spy.Address, 0, 0xFFFF);
@@ -340,7 +138,7 @@ void readSpy(const Json& value, const std::string& where, TDBSpy& spy) {
 // `kinds`: how many kinds the database holds, for the kind index.
 void readInstrument(const Json& value, const std::string& where, TDBInstrument& instrument,
                     std::size_t kinds) {
-  FieldReader fields(value, where);
+  JsonFieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
   fields.requiredInteger("ID", instrument.ID, 0, 255);
@@ -354,16 +152,16 @@ void readInstrument(const Json& value, const std::string& where, TDBInstrument& 
   fields.boolean("HasNMEAInput", instrument.HasNMEAInput);
   fields.array("ChannelList", [&](const Json& item, const std::string& place) {
     // A data channel, or the same plus 256 in the grayed state.
-    if (!item.is_number_integer()) FieldReader::fail(place, ZT("entier attendu"));
+    if (!item.is_number_integer()) JsonFieldReader::fail(place, ZT("entier attendu"));
     // Beyond the signed range it reads negative, and is refused as such.
     const std::int64_t entry = item.get<std::int64_t>();
     if (entry < 0 || entry / TDBInstrument::kGrayedChannel > 1 ||
         !address::isChannel(static_cast<int>(entry % TDBInstrument::kGrayedChannel)))
-      FieldReader::fail(place,
-                        fmt::format(fmt::runtime(ZT("canal hors de {}..{} (grisé : {}..{})")),
-                                    address::kFirstChannel, address::kLastChannel,
-                                    address::kFirstChannel + TDBInstrument::kGrayedChannel,
-                                    address::kLastChannel + TDBInstrument::kGrayedChannel));
+      JsonFieldReader::fail(place,
+                            fmt::format(fmt::runtime(ZT("canal hors de {}..{} (grisé : {}..{})")),
+                                        address::kFirstChannel, address::kLastChannel,
+                                        address::kFirstChannel + TDBInstrument::kGrayedChannel,
+                                        address::kLastChannel + TDBInstrument::kGrayedChannel));
     instrument.ChannelList.push_back(static_cast<std::int32_t>(entry));
   });
   fields.array("Spies", [&](const Json& item, const std::string& place) {
@@ -374,7 +172,7 @@ void readInstrument(const Json& value, const std::string& where, TDBInstrument& 
 }
 
 void readKind(const Json& value, const std::string& where, TDBInstrumentKind& kind) {
-  FieldReader fields(value, where);
+  JsonFieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
   fields.names("Names", kind.Names);
@@ -383,7 +181,7 @@ void readKind(const Json& value, const std::string& where, TDBInstrumentKind& ki
 }
 
 void readChannel(const Json& value, const std::string& where, TDBChannel& channel) {
-  FieldReader fields(value, where);
+  JsonFieldReader fields(value, where);
   std::int32_t ignoredVersion = 0;
   fields.integer("StreamVersion", ignoredVersion);
   fields.requiredInteger("Address", channel.Address, address::kFirstChannel, address::kLastChannel);
@@ -427,18 +225,18 @@ std::string DatabaseToJson(const TZelbusDB& database) {
 TZelbusDB DatabaseFromJson(std::string_view json) {
   Json document;
   try {
-    DuplicateKeyCheck duplicates;
+    JsonDuplicateKeyCheck duplicates;
     document = Json::parse(json, std::ref(duplicates));
   } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
     throw DatabaseError(fmt::format(fmt::runtime(ZT("JSON incorrect : {}")), e.what()));
   }
   TZelbusDB database;
-  FieldReader fields(document, "");
+  JsonFieldReader fields(document, "");
   std::int32_t version = TZelbusDB::kStreamVersion;
   fields.integer("StreamVersion", version);
   if (version != TZelbusDB::kStreamVersion)
-    FieldReader::fail("StreamVersion", fmt::format(fmt::runtime(ZT("version {} attendue")),
-                                                   TZelbusDB::kStreamVersion));
+    JsonFieldReader::fail("StreamVersion", fmt::format(fmt::runtime(ZT("version {} attendue")),
+                                                       TZelbusDB::kStreamVersion));
   fields.text("History", database.History);
   fields.array("Kinds", [&](const Json& item, const std::string& place) {
     database.Kinds.push_back(std::make_unique<TDBInstrumentKind>());
