@@ -21,6 +21,10 @@ namespace {
 
 // The words of the WiFi key, by their French names: "WiFi_WPA_1"… two characters each.
 constexpr std::string_view kSecretPrefix = "WiFi_WPA_";
+// The unit's own records: manufacturing and build dates, hours of use, counters.
+constexpr std::string_view kRecordPrefix = "__";
+// The box's init key: the value written starts an action (formatting the card...).
+constexpr std::string_view kCommandZone = "SIMUL_TOUCHE_INIT";
 
 bool cancelled(const SettingsEvents& events) {
   return events.cancelled && events.cancelled();
@@ -91,8 +95,13 @@ bool IsSecretZone(const TDBSpy& zone) {
   return NameIn(zone.Names, language::kFrench).starts_with(kSecretPrefix);
 }
 
+bool IsUnitZone(const TDBSpy& zone) {
+  const std::string name = NameIn(zone.Names, language::kFrench);
+  return name.starts_with(kRecordPrefix) || name == kCommandZone;
+}
+
 bool IsSettingsZone(const TDBSpy& zone) {
-  return !zone.DispToRaw.empty() && !IsSecretZone(zone);
+  return !zone.DispToRaw.empty() && !IsSecretZone(zone) && !IsUnitZone(zone);
 }
 
 std::string WritingZoneText(const TDBSpy& zone) {
@@ -114,7 +123,7 @@ SettingsSaving SaveSettings(const std::string& path, ZoneMemoryOpener& opener,
     const StatusScope scope(status);
     const ConversionContext scripts = cancellableScripts(context, events);
     for (const auto& zone : instrument.Spies) {
-      if (zone->DispToRaw.empty()) continue;
+      if (zone->DispToRaw.empty() || IsUnitZone(*zone)) continue;
       if (IsSecretZone(*zone)) {
         ++saving.secretZones;
         continue;

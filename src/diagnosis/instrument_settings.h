@@ -22,9 +22,13 @@ namespace zelbus {
 // (the instrument no longer answers). Other errors pass on.
 
 // The zones the settings hold: those with a DispToRaw formula, which the zone list lets the user
-// edit, except the words of the WiFi key: a secret that a file carried around must not hold.
+// edit, except the words of the WiFi key (a secret that a file carried around must not hold)
+// and the zones of the unit rather than of its setting: its own records ("__FAB_ANNMOIS",
+// "__TP_ON"...), which a new instrument must keep, and the box's init key, whose value starts
+// an action.
 bool IsSettingsZone(const TDBSpy& zone);
 bool IsSecretZone(const TDBSpy& zone);
+bool IsUnitZone(const TDBSpy& zone);
 
 // What an operation tells its caller, and asks it.
 struct SettingsEvents {

@@ -16,7 +16,7 @@ endif()
 file(WRITE ${work}/changed.json "${changed}")
 
 run(0 spy save --port sim: --node 58 ${work}/loch.json)
-expect_match("${out}" "réglages : [^\n]*loch.json : 10 zone\\(s\\) de Loch-speedo sondeur v1.8 \\(nœud 058\\)\n")
+expect_match("${out}" "réglages : [^\n]*loch.json : 7 zone\\(s\\) de Loch-speedo sondeur v1.8 \\(nœud 058\\)\n")
 file(READ ${work}/loch.json saved)
 expect_match("${saved}" "\"format\": \"maintix-instrument-settings\"")
 expect_match("${saved}" "\\{\"address\": 256, \"length\": 1, \"name\": \"Coefficient speedo\", \"raw\": 1020, \"value\": \"1.02\"\\}")

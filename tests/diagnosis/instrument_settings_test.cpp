@@ -68,7 +68,8 @@ class InstrumentSettingsTest : public ::testing::Test {
     ports.add("sim:settings", sim::parseBoat(R"({
       "instruments": [{"name": "Loch", "channels": [
         {"channel": 58, "identity": {"id": 12, "version": 18, "bufferSize": 60}}],
-        "memory": {"0x0001": 18, "0x0060": 16706, "0x0100": 1020, "0x0110": 1, "0x0111": 2}}]})"));
+        "memory": {"0x0001": 18, "0x0060": 16706, "0x0100": 1020, "0x0110": 1, "0x0111": 2,
+                   "0x0418": 2024, "0x0019": 0}}]})"));
     engine.SetCommPort("sim:settings");
     EXPECT_TRUE(engine.OpenLink());
     engine.RaiseSubErrors = true;
@@ -82,6 +83,9 @@ class InstrumentSettingsTest : public ::testing::Test {
     addZone("Coefficient", 0x0100, 1, "r:=x/1000; s:=string(r); END.",
             "x:=trunc(r*1000+0.5); END.");
     addZone("Impulsions", 0x0110, 2, "r:=x; s:=string(x)|\" imp\"; END.", "x:=trunc(r+0.5); END.");
+    // The unit's manufacturing date and a command word: editable, but no settings.
+    addZone("__FAB_ANNMOIS", 0x0418, 1, "r:=x; s:=string(x); END.", "x:=trunc(r); END.");
+    addZone("SIMUL_TOUCHE_INIT", 0x0019, 1, "r:=x; s:=string(x); END.", "x:=trunc(r); END.");
   }
   ~InstrumentSettingsTest() override { engine.CloseLink(); }
 
