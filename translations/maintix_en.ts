@@ -768,6 +768,66 @@ The instruments will be shown without the database.</translation>
         <source>Canal %1</source>
         <translation>Channel %1</translation>
     </message>
+    <message>
+        <source>Enregistrer les réglages...</source>
+        <translation>Save the settings...</translation>
+    </message>
+    <message>
+        <source>Enregistre dans un fichier les valeurs modifiables de l&apos;instrument</source>
+        <translation>Saves the instrument&apos;s editable values to a file</translation>
+    </message>
+    <message>
+        <source>Comparer les réglages...</source>
+        <translation>Compare the settings...</translation>
+    </message>
+    <message>
+        <source>Liste les zones où l&apos;instrument diffère d&apos;un fichier de réglages</source>
+        <translation>Lists the zones where the instrument differs from a settings file</translation>
+    </message>
+    <message>
+        <source>Restaurer les réglages...</source>
+        <translation>Restore the settings...</translation>
+    </message>
+    <message>
+        <source>Écrit dans l&apos;instrument les valeurs d&apos;un fichier de réglages qui diffèrent</source>
+        <translation>Writes into the instrument the values of a settings file that differ</translation>
+    </message>
+    <message>
+        <source>Réglages d&apos;instrument (*.json);;Tous les fichiers (*)</source>
+        <translation>Instrument settings (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Réglages de l&apos;instrument à enregistrer</source>
+        <translation>Instrument settings to save</translation>
+    </message>
+    <message>
+        <source>Fichier de réglages</source>
+        <translation>Settings file</translation>
+    </message>
+    <message>
+        <source>La clé WiFi n&apos;est pas enregistrée : elle se saisit de nouveau dans le groupe du boîtier.</source>
+        <translation>The WiFi key is not saved: type it again in the box group.</translation>
+    </message>
+    <message>
+        <source>Enregistrement annulé : le fichier n&apos;est pas écrit.</source>
+        <translation>Saving cancelled: the file is not written.</translation>
+    </message>
+    <message>
+        <source>Des zones n&apos;ont pu être lues : le fichier n&apos;est pas écrit.</source>
+        <translation>Some zones could not be read: the file is not written.</translation>
+    </message>
+    <message>
+        <source>L&apos;instrument a les réglages du fichier : aucune différence.</source>
+        <translation>The instrument holds the file&apos;s settings: no difference.</translation>
+    </message>
+    <message>
+        <source>%1 zone(s) enregistrée(s) dans %2.</source>
+        <translation>%1 zone(s) saved in %2.</translation>
+    </message>
+    <message>
+        <source>Écrire %1 zone(s) dans %2 ?</source>
+        <translation>Write %1 zone(s) into %2?</translation>
+    </message>
 </context>
 <context>
     <name>maintix::NetworkView</name>
@@ -873,6 +933,37 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Autoriser la mise à jour automatique (connexion au serveur FTP ozm)</source>
         <translation>Allow the automatic update (connection to the ozm FTP server)</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::SettingsDifferencesDialog</name>
+    <message>
+        <source>Différences de réglages</source>
+        <translation>Settings differences</translation>
+    </message>
+    <message>
+        <source>Différences</source>
+        <translation>Differences</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>Zone</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Valeur de l&apos;instrument</source>
+        <translation>Instrument value</translation>
+    </message>
+    <message>
+        <source>Valeur du fichier</source>
+        <translation>File value</translation>
+    </message>
+    <message>
+        <source>Remarque</source>
+        <translation>Note</translation>
     </message>
 </context>
 <context>

@@ -787,5 +787,73 @@
         <source></source>
         <translation>more than {} bytes, too much for settings</translation>
     </message>
+    <message id="zone absente de la base de l'instrument, non écrite">
+        <source></source>
+        <translation>zone missing from the instrument&apos;s database, not written</translation>
+    </message>
+    <message id="longueur {} dans la base de l'instrument, {} dans le fichier, non écrite">
+        <source></source>
+        <translation>length {} in the instrument&apos;s database, {} in the file, not written</translation>
+    </message>
+    <message id="illisible">
+        <source></source>
+        <translation>unreadable</translation>
+    </message>
+    <message id="comparaison interrompue : l'instrument ne répond plus (****)">
+        <source></source>
+        <translation>comparison interrupted: the instrument no longer answers (****)</translation>
+    </message>
+    <message id="comparaison annulée">
+        <source></source>
+        <translation>comparison cancelled</translation>
+    </message>
+    <message id="{} zone(s) illisible(s) (!!!!), l'instrument n'a pas confirmé l'adresse">
+        <source></source>
+        <translation>{} unreadable zone(s) (!!!!), the instrument did not confirm the address</translation>
+    </message>
+    <message id="{} : écrite et relue">
+        <source></source>
+        <translation>{} : written and read back</translation>
+    </message>
+    <message id="{} : ÉCHEC, l'instrument relit {}">
+        <source></source>
+        <translation>{} : FAILED, the instrument reads back {}</translation>
+    </message>
+    <message id="{} : ÉCHEC {} ({})">
+        <source></source>
+        <translation>{} : FAILED {} ({})</translation>
+    </message>
+    <message id=" : rien n'est écrit">
+        <source></source>
+        <translation> : nothing is written</translation>
+    </message>
+    <message id="aucune différence : rien à écrire">
+        <source></source>
+        <translation>no difference: nothing to write</translation>
+    </message>
+    <message id="aucune valeur à écrire">
+        <source></source>
+        <translation>no value to write</translation>
+    </message>
+    <message id="restauration abandonnée">
+        <source></source>
+        <translation>restore abandoned</translation>
+    </message>
+    <message id="restauration interrompue : l'instrument ne répond plus (****)">
+        <source></source>
+        <translation>restore interrupted: the instrument no longer answers (****)</translation>
+    </message>
+    <message id="restauration annulée">
+        <source></source>
+        <translation>restore cancelled</translation>
+    </message>
+    <message id="restauration : {} zone(s) en échec">
+        <source></source>
+        <translation>restore: {} zone(s) failed</translation>
+    </message>
+    <message id="{} zone(s) écrite(s) et relue(s)">
+        <source></source>
+        <translation>{} zone(s) written and read back</translation>
+    </message>
 </context>
 </TS>

@@ -44,11 +44,13 @@
 #include "app/node_icons.h"
 #include "app/panel_status_bar.h"
 #include "app/preferences_dialog.h"
+#include "app/settings_differences_dialog.h"
 #include "app/sortable_list.h"
 #include "app/wait_dialog.h"
 #include "app/zone_list_view.h"
 #include "database/language.h"
 #include "diagnosis/information.h"
+#include "diagnosis/instrument_settings.h"
 #include "diagnosis/named_spy.h"
 #include "link/link_settings.h"
 #include "link/units.h"
@@ -180,6 +182,12 @@ void MainWindow::createActions() {
   addAction("RefreshAll", tr("Tout rafraîchir"));
   addAction("RefreshSelected", tr("Rafraîchir selection"));
   addAction("ResetAll", tr("Tout réinitialiser"));
+  addAction("SaveSettings", tr("Enregistrer les réglages..."),
+            tr("Enregistre dans un fichier les valeurs modifiables de l'instrument"));
+  addAction("CompareSettings", tr("Comparer les réglages..."),
+            tr("Liste les zones où l'instrument diffère d'un fichier de réglages"));
+  addAction("RestoreSettings", tr("Restaurer les réglages..."),
+            tr("Écrit dans l'instrument les valeurs d'un fichier de réglages qui diffèrent"));
   addAction("StatChannel", tr("Statistique lecture canal"), {}, true);
   addAction("StatID", tr("Statistique lecture ID"), {}, true);
 
@@ -209,6 +217,9 @@ void MainWindow::createActions() {
   connect(action("RefreshAll"), &QAction::triggered, this, [this] { readZones(false); });
   connect(action("RefreshSelected"), &QAction::triggered, this, [this] { readZones(true); });
   connect(action("ResetAll"), &QAction::triggered, this, &MainWindow::resetZones);
+  connect(action("SaveSettings"), &QAction::triggered, this, &MainWindow::saveSettings);
+  connect(action("CompareSettings"), &QAction::triggered, this, &MainWindow::compareSettings);
+  connect(action("RestoreSettings"), &QAction::triggered, this, &MainWindow::restoreSettings);
   connect(action("RefreshAllTree"), &QAction::triggered, this, &MainWindow::readAllTree);
   connect(action("Notices"), &QAction::triggered, this, [this] {
     // The notices of the interface's language, in the desktop's file manager.
@@ -374,6 +385,8 @@ void MainWindow::createPages() {
   for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"})
     zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
   zoneButtons->addStretch();
+  for (const char* name : {"SaveSettings", "CompareSettings", "RestoreSettings"})
+    zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
   auto* diagnosticLayout = new QVBoxLayout(diagnosticPage_);
   diagnosticLayout->addWidget(zoneList_);
   diagnosticLayout->addLayout(zoneButtons);
@@ -1234,10 +1247,135 @@ void MainWindow::endZoneEdit(std::size_t row, const QString& value) {
   zoneList_->updateRow(row);
 }
 
-void MainWindow::onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run) {
+zelbus::TDBInstrument* MainWindow::selectedInstrument() const {
   const zelbus::session::TreeNode* node = treeView_->selectedNode();
-  if (!node || !node->instrument) return;
-  zelbus::TDBInstrument* instrument = node->instrument.get();
+  return node && node->instrument ? node->instrument.get() : nullptr;
+}
+
+QString MainWindow::settingsFile(bool toSave) {
+  zelbus::TDBInstrument* instrument = selectedInstrument();
+  if (!instrument) return {};
+  const QString folder = settingsFolder_.isEmpty() ? QDir::homePath() : settingsFolder_;
+  const QString filter = tr("Réglages d'instrument (*.json);;Tous les fichiers (*)");
+  QString file;
+  if (toSave) {
+    // The instrument's name, as the tree shows it, for a file of its own.
+    const QString proposed =
+        folder + "/" + QString::fromStdString(zelbus::text1252::toUtf8(instrument->GetName())) +
+        ".json";
+    file = QFileDialog::getSaveFileName(this, tr("Réglages de l'instrument à enregistrer"),
+                                        proposed, filter);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += ".json";
+  } else {
+    file = QFileDialog::getOpenFileName(this, tr("Fichier de réglages"), folder, filter);
+  }
+  if (!file.isEmpty()) settingsFolder_ = QFileInfo(file).absolutePath();
+  return file;
+}
+
+void MainWindow::saveSettings() {
+  zelbus::TDBInstrument* instrument = selectedInstrument();
+  const QString file = settingsFile(true);
+  if (!instrument || file.isEmpty()) return;
+  std::optional<zelbus::SettingsSaving> saving;
+  zoneOperation(true, [&](const std::function<bool()>& cancelled) {
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    saving = zelbus::SaveSettings(file.toStdString(), opener, *instrument,
+                                  conversionContext(cancelled), {cancelled}, &status);
+  });
+  if (!saving) return;
+  if (saving->saved) {
+    QString said = tr("%1 zone(s) enregistrée(s) dans %2.")
+                       .arg(saving->settings.zones.size())
+                       .arg(QDir::toNativeSeparators(file));
+    if (saving->secretZones > 0)
+      said += "\n" + tr("La clé WiFi n'est pas enregistrée : elle se saisit de nouveau dans le "
+                        "groupe du boîtier.");
+    QMessageBox::information(this, windowTitle(), said);
+    return;
+  }
+  QStringList failures;
+  for (const zelbus::SettingsZoneFailure& failure : saving->failures)
+    failures << QString("%1 : %2 (%3)")
+                    .arg(QString::fromStdString(zelbus::text1252::toUtf8(failure.zone->GetName())),
+                         failure.marker, QString::fromStdString(failure.message));
+  QMessageBox box(QMessageBox::Warning, windowTitle(),
+                  saving->cancelled ? tr("Enregistrement annulé : le fichier n'est pas écrit.")
+                                    : tr("Des zones n'ont pu être lues : le fichier n'est pas "
+                                         "écrit."),
+                  QMessageBox::Ok, this);
+  box.setDetailedText(failures.join('\n'));
+  box.exec();
+}
+
+std::optional<zelbus::InstrumentSettings> MainWindow::loadSettings(const QString& file) {
+  try {
+    return zelbus::LoadSettingsFile(file.toStdString());
+  } catch (const std::exception& failure) {
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(failure.what()));
+    return std::nullopt;
+  }
+}
+
+void MainWindow::compareSettings() {
+  zelbus::TDBInstrument* instrument = selectedInstrument();
+  const QString file = settingsFile(false);
+  if (!instrument || file.isEmpty()) return;
+  const auto settings = loadSettings(file);
+  if (!settings) return;
+  std::optional<zelbus::SettingsComparison> comparison;
+  zoneOperation(true, [&](const std::function<bool()>& cancelled) {
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    comparison = zelbus::CompareSettings(*settings, opener, *instrument,
+                                         conversionContext(cancelled), {cancelled}, &status);
+  });
+  if (!comparison) return;
+  if (comparison->Same()) {
+    QMessageBox::information(this, windowTitle(),
+                             tr("L'instrument a les réglages du fichier : aucune différence."));
+    return;
+  }
+  SettingsDifferencesDialog(*comparison, {}, this).exec();
+}
+
+void MainWindow::restoreSettings() {
+  zelbus::TDBInstrument* instrument = selectedInstrument();
+  const QString file = settingsFile(false);
+  if (!instrument || file.isEmpty()) return;
+  const auto settings = loadSettings(file);
+  if (!settings) return;
+  std::optional<zelbus::SettingsRestoring> restoring;
+  const auto confirm = [this, instrument](const zelbus::SettingsComparison& comparison) {
+    const QString question =
+        tr("Écrire %1 zone(s) dans %2 ?")
+            .arg(comparison.Writable())
+            .arg(QString::fromStdString(zelbus::text1252::toUtf8(instrument->GetName())));
+    return SettingsDifferencesDialog(comparison, question, this).exec() == QDialog::Accepted;
+  };
+  zoneOperation(true, [&](const std::function<bool()>& cancelled) {
+    zelbus::BusZoneMemoryOpener opener(session_->engine());
+    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    restoring =
+        zelbus::RestoreSettings(*settings, opener, *instrument, conversionContext(cancelled),
+                                confirm, {cancelled}, &status);
+  });
+  if (!restoring) return;
+  QStringList lines;
+  for (const zelbus::SettingsWrite& write : restoring->writes)
+    lines << QString::fromStdString(restoring->WriteText(write));
+  QMessageBox box(restoring->Succeeded() ? QMessageBox::Information : QMessageBox::Warning,
+                  windowTitle(), QString::fromStdString(restoring->Outcome()), QMessageBox::Ok,
+                  this);
+  box.setObjectName("SettingsRestored");
+  if (!lines.isEmpty()) box.setDetailedText(lines.join('\n'));
+  box.exec();
+}
+
+void MainWindow::onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run) {
+  zelbus::TDBInstrument* instrument = selectedInstrument();
+  if (!instrument) return;
   zoneOperation(false, [this, instrument, &run](const std::function<bool()>&) {
     zelbus::BusZoneMemoryOpener opener(session_->engine());
     PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
@@ -1359,6 +1497,8 @@ void MainWindow::runIdlePass() {
   enable("RefreshAll", view.refreshAllEnabled);
   enable("RefreshSelected", view.refreshSelectedEnabled);
   enable("ResetAll", view.resetAllEnabled);
+  for (const char* name : {"SaveSettings", "CompareSettings", "RestoreSettings"})
+    enable(name, view.instrumentSettingsEnabled);
   enable("RefreshAllTree", view.refreshAllTreeEnabled);
   show("New", view.newVisible);
   show("Open", view.openVisible);

@@ -10,6 +10,7 @@
 #include "app/password_store.h"
 #include "app/settings_store.h"
 #include "database/zelbus_db.h"
+#include "diagnosis/instrument_settings.h"
 #include "diagnosis/named_spy.h"
 #include "diagnosis/zone_list.h"
 #include "emulation/zelbus_recorder.h"
@@ -179,6 +180,13 @@ class MainWindow : public QMainWindow {
   void endZoneEdit(std::size_t row, const QString& value);
   // The "Informations" page of the selected instrument, read from the bus.
   void fillInformation();
+  // An instrument's settings as a file: saved, compared and restored through the wait dialog.
+  zelbus::TDBInstrument* selectedInstrument() const;
+  QString settingsFile(bool toSave);
+  std::optional<zelbus::InstrumentSettings> loadSettings(const QString& file);
+  void saveSettings();
+  void compareSettings();
+  void restoreSettings();
   // Runs an operation of the box group on the selected box's named spies.
   void onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run);
   // No link engine is open, nor searching: the port and the channel format may change.
@@ -272,6 +280,8 @@ class MainWindow : public QMainWindow {
   QWidget* diagnosticPage_ = nullptr;
   InformationPage* informationPage_ = nullptr;
   BoxGroup* boxGroup_ = nullptr;
+  // Where the last settings file was, for the next dialog.
+  QString settingsFolder_;
   PreferencesDialog* preferencesDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
 };

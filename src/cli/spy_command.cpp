@@ -193,40 +193,14 @@ void settingsSave(const SpyOptions& options) {
              session.caption());
 }
 
-std::string valueWithRaw(const std::string& value, const std::string& raw) {
-  return fmt::format("{} ({})", value, raw);
-}
-
 // The zones of the file that the instrument does not hold as saved, as a table.
 void printDifferences(const SettingsComparison& comparison) {
   struct Line {
     std::string name, address, instrument, file, note;
   };
   std::vector<Line> lines;
-  for (const SettingsDifference& d : comparison.differences) {
-    Line line{d.Name(), d.AddressText(), "", valueWithRaw(d.savedValue, d.SavedRawText()), ""};
-    switch (d.kind) {
-      case SettingsDifference::Kind::kValue:
-        line.instrument = valueWithRaw(d.instrumentValue, d.InstrumentRawText());
-        break;
-      case SettingsDifference::Kind::kNoZone:
-        line.instrument = "-";
-        line.note = "zone absente de la base de l'instrument, non écrite";
-        break;
-      case SettingsDifference::Kind::kOtherLength:
-        line.instrument = "-";
-        line.note = fmt::format(
-            "longueur {} dans la base de l'instrument, {} dans le fichier, "
-            "non écrite",
-            d.zone->Length, d.saved.length);
-        break;
-      case SettingsDifference::Kind::kUnread:
-        line.instrument = d.marker;
-        line.note = "illisible";
-        break;
-    }
-    lines.push_back(std::move(line));
-  }
+  for (const SettingsDifference& d : comparison.differences)
+    lines.push_back({d.Name(), d.AddressText(), d.InstrumentText(), d.SavedText(), d.Note()});
   if (lines.empty()) return;
   Line widths{"zone", "adresse", "instrument", "fichier", ""};
   // The columns a text takes: its characters, which fmt pads by too.
@@ -247,19 +221,6 @@ void printDifferences(const SettingsComparison& comparison) {
   };
   print(widths);
   for (const Line& line : lines) print(line);
-}
-
-// The comparison did not read every zone: why, as an error.
-std::string unfinishedComparison(const SettingsComparison& comparison) {
-  if (comparison.silent) return "comparaison interrompue : l'instrument ne répond plus (****)";
-  if (comparison.cancelled) return "comparaison annulée";
-  const auto unread = std::count_if(
-      comparison.differences.begin(), comparison.differences.end(),
-      [](const SettingsDifference& d) { return d.kind == SettingsDifference::Kind::kUnread; });
-  if (unread > 0)
-    return fmt::format("{} zone(s) illisible(s) (!!!!), l'instrument n'a pas confirmé l'adresse",
-                       unread);
-  return {};
 }
 
 // The file's settings, with the line that says whose they are.
@@ -290,7 +251,7 @@ void settingsDiff(const SpyOptions& options) {
       refuseOtherInstrument(options.file, e);
     }
     printDifferences(comparison);
-    if (const std::string problem = unfinishedComparison(comparison); !problem.empty())
+    if (const std::string problem = comparison.Problem(); !problem.empty())
       throw std::runtime_error(problem);
     if (comparison.Same()) {
       fmt::print("aucune différence\n");
@@ -306,33 +267,14 @@ void settingsDiff(const SpyOptions& options) {
   if (status != 0) throw CLI::RuntimeError(status);
 }
 
-void printWrite(const SettingsRestoring& restoring, const SettingsWrite& write) {
-  const SettingsDifference& d = restoring.comparison.differences[write.difference];
-  const std::string target = fmt::format("{} {} := {}", d.AddressText(), d.Name(),
-                                         valueWithRaw(d.savedValue, d.SavedRawText()));
-  switch (write.outcome) {
-    case SettingsWrite::Outcome::kWritten: fmt::print("{} : écrite et relue\n", target); break;
-    case SettingsWrite::Outcome::kReadBackDiffers:
-      fmt::print("{} : ÉCHEC, l'instrument relit {}\n", target,
-                 valueWithRaw(text1252::toUtf8(d.zone->LastConversion().DisplayText),
-                              d.zone->LastConversion().RawText));
-      break;
-    case SettingsWrite::Outcome::kFailed:
-      fmt::print("{} : ÉCHEC {} ({})\n", target, write.marker, write.message);
-      break;
-  }
-}
-
 void settingsRestore(const SpyOptions& options) {
   const InstrumentSettings settings = loadSettings(options.file);
   InstrumentSession session(options.instrument);
   InterruptFlag interrupt;
   const auto confirm = [&](const SettingsComparison& comparison) {
     printDifferences(comparison);
-    const auto count = std::count_if(comparison.differences.begin(), comparison.differences.end(),
-                                     [](const SettingsDifference& d) { return d.Writable(); });
-    return options.yes ||
-           AskYes(fmt::format("Écrire {} zone(s) dans {} ?", count, session.caption()));
+    return options.yes || AskYes(fmt::format("Écrire {} zone(s) dans {} ?", comparison.Writable(),
+                                             session.caption()));
   };
   SettingsRestoring restoring;
   try {
@@ -342,33 +284,13 @@ void settingsRestore(const SpyOptions& options) {
     refuseOtherInstrument(options.file, e);
   }
   const SettingsComparison& comparison = restoring.comparison;
-  if (!restoring.confirmed) {
-    if (const std::string problem = unfinishedComparison(comparison); !problem.empty()) {
-      printDifferences(comparison);
-      throw std::runtime_error(problem + " : rien n'est écrit");
-    }
-    if (comparison.differences.empty()) {
-      fmt::print("aucune différence : rien à écrire\n");
-      return;
-    }
-    if (std::none_of(comparison.differences.begin(), comparison.differences.end(),
-                     [](const SettingsDifference& d) { return d.Writable(); })) {
-      printDifferences(comparison);
-      fmt::print("aucune valeur à écrire\n");
-      return;
-    }
-    throw std::runtime_error("restauration abandonnée");
-  }
-  for (const SettingsWrite& write : restoring.writes) printWrite(restoring, write);
-  if (restoring.silent)
-    throw std::runtime_error("restauration interrompue : l'instrument ne répond plus (****)");
-  if (restoring.cancelled) throw std::runtime_error("restauration annulée");
-  if (const std::string problem = unfinishedComparison(comparison); !problem.empty())
-    throw std::runtime_error(problem);
-  if (restoring.Failures() > 0)
-    throw std::runtime_error(
-        fmt::format("restauration : {} zone(s) en échec", restoring.Failures()));
-  fmt::print("{} zone(s) écrite(s) et relue(s)\n", restoring.writes.size());
+  // The table was shown with the question; shown now when no question came.
+  if (!restoring.confirmed && (!comparison.Problem().empty() || comparison.Writable() == 0))
+    printDifferences(comparison);
+  for (const SettingsWrite& write : restoring.writes)
+    fmt::print("{}\n", restoring.WriteText(write));
+  if (!restoring.Succeeded()) throw std::runtime_error(restoring.Outcome());
+  fmt::print("{}\n", restoring.Outcome());
 }
 
 void addSettingsVerb(CLI::App& spy, const char* name, const char* help, bool withYes,

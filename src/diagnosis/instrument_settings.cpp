@@ -184,6 +184,99 @@ std::string SettingsDifference::SavedRawText() const {
   return rawText(saved.length, saved.raw);
 }
 
+namespace {
+
+std::string valueWithRaw(const std::string& value, const std::string& raw) {
+  return fmt::format("{} ({})", value, raw);
+}
+
+}  // namespace
+
+std::string SettingsDifference::InstrumentText() const {
+  switch (kind) {
+    case Kind::kValue: return valueWithRaw(instrumentValue, InstrumentRawText());
+    case Kind::kUnread: return marker;
+    case Kind::kNoZone:
+    case Kind::kOtherLength: break;
+  }
+  return "-";
+}
+
+std::string SettingsDifference::SavedText() const {
+  return valueWithRaw(savedValue, SavedRawText());
+}
+
+std::string SettingsDifference::Note() const {
+  switch (kind) {
+    case Kind::kValue: break;
+    case Kind::kNoZone: return ZT("zone absente de la base de l'instrument, non écrite");
+    case Kind::kOtherLength:
+      return fmt::format(
+          fmt::runtime(
+              ZT("longueur {} dans la base de l'instrument, {} dans le fichier, non écrite")),
+          zone ? zone->Length : 0, saved.length);
+    case Kind::kUnread: return ZT("illisible");
+  }
+  return {};
+}
+
+std::string SettingsComparison::Problem() const {
+  if (silent) return ZT("comparaison interrompue : l'instrument ne répond plus (****)");
+  if (cancelled) return ZT("comparaison annulée");
+  const auto unread = std::count_if(differences.begin(), differences.end(), [](const auto& d) {
+    return d.kind == SettingsDifference::Kind::kUnread;
+  });
+  if (unread > 0)
+    return fmt::format(
+        fmt::runtime(ZT("{} zone(s) illisible(s) (!!!!), l'instrument n'a pas confirmé l'adresse")),
+        unread);
+  return {};
+}
+
+int SettingsComparison::Writable() const {
+  return static_cast<int>(std::count_if(differences.begin(), differences.end(),
+                                        [](const auto& d) { return d.Writable(); }));
+}
+
+std::string SettingsRestoring::WriteText(const SettingsWrite& write) const {
+  const SettingsDifference& d = comparison.differences[write.difference];
+  const std::string target = fmt::format("{} {} := {}", d.AddressText(), d.Name(), d.SavedText());
+  switch (write.outcome) {
+    case SettingsWrite::Outcome::kWritten:
+      return fmt::format(fmt::runtime(ZT("{} : écrite et relue")), target);
+    case SettingsWrite::Outcome::kReadBackDiffers:
+      return fmt::format(fmt::runtime(ZT("{} : ÉCHEC, l'instrument relit {}")), target,
+                         valueWithRaw(displayText(*d.zone), d.zone->LastConversion().RawText));
+    case SettingsWrite::Outcome::kFailed:
+      return fmt::format(fmt::runtime(ZT("{} : ÉCHEC {} ({})")), target, write.marker,
+                         write.message);
+  }
+  return target;
+}
+
+std::string SettingsRestoring::Outcome() const {
+  if (!confirmed) {
+    if (const std::string problem = comparison.Problem(); !problem.empty())
+      return problem + ZT(" : rien n'est écrit");
+    if (comparison.differences.empty()) return ZT("aucune différence : rien à écrire");
+    if (comparison.Writable() == 0) return ZT("aucune valeur à écrire");
+    return ZT("restauration abandonnée");
+  }
+  if (silent) return ZT("restauration interrompue : l'instrument ne répond plus (****)");
+  if (cancelled) return ZT("restauration annulée");
+  if (const std::string problem = comparison.Problem(); !problem.empty()) return problem;
+  if (Failures() > 0)
+    return fmt::format(fmt::runtime(ZT("restauration : {} zone(s) en échec")), Failures());
+  return fmt::format(fmt::runtime(ZT("{} zone(s) écrite(s) et relue(s)")), writes.size());
+}
+
+bool SettingsRestoring::Succeeded() const {
+  if (!confirmed)
+    return comparison.Problem().empty() &&
+           (comparison.differences.empty() || comparison.Writable() == 0);
+  return !silent && !cancelled && comparison.Problem().empty() && Failures() == 0;
+}
+
 SettingsComparison CompareSettings(const InstrumentSettings& settings, ZoneMemoryOpener& opener,
                                    TDBInstrument& instrument, const ConversionContext& context,
                                    const SettingsEvents& events, StatusBar* status) {

@@ -103,6 +103,12 @@ struct SettingsDifference {
   // In the width of the zone: "03FCh", "00010002h"; the instrument's is empty unless kValue.
   std::string InstrumentRawText() const;
   std::string SavedRawText() const;
+  // The columns of a list of differences: "1.05 (041Ah)", "-" for a zone the instrument lacks,
+  // the marker for an unread one; the file's "1.02 (03FCh)"; what becomes of the zone when it is
+  // not a value that differs ("illisible", "zone absente de la base de l'instrument, non écrite").
+  std::string InstrumentText() const;
+  std::string SavedText() const;
+  std::string Note() const;
   // The ones a restore writes.
   bool Writable() const { return kind == Kind::kValue; }
 };
@@ -118,6 +124,10 @@ struct SettingsComparison {
 
   // The instrument holds every zone of the file as saved.
   bool Same() const { return differences.empty() && !silent && !cancelled; }
+  // Why the comparison did not read every zone; empty when it did.
+  std::string Problem() const;
+  // How many differences a restore would write.
+  int Writable() const;
 };
 
 // Reads the instrument's zones that the file holds and lists those that differ. Raises
@@ -156,6 +166,13 @@ struct SettingsRestoring {
   int Failures() const;
   // Every differing value written and read back as saved.
   bool Complete() const;
+  // One line per zone written or tried: "0100h Coefficient := 1.02 (03FCh) : écrite et relue".
+  std::string WriteText(const SettingsWrite& write) const;
+  // How the restore ended, as its last line: "2 zone(s) écrite(s) et relue(s)", or what went
+  // wrong ("restauration abandonnée", "restauration : 1 zone(s) en échec"...).
+  std::string Outcome() const;
+  // The restore wrote every differing value.
+  bool Succeeded() const;
 };
 
 // Puts the file's values back: refuses another instrument's settings (SettingsMismatchError)

@@ -36,6 +36,7 @@ WindowView idlePass(const WindowState& state) {
   view.refreshAllEnabled = withSpies;
   view.refreshSelectedEnabled = view.refreshAllEnabled && state.zoneRowSelected;
   view.resetAllEnabled = view.refreshAllEnabled && !view.zonesReadOnly;
+  view.instrumentSettingsEnabled = withSpies && state.linkOpen && !state.emulatorAttached;
   view.refreshAllTreeEnabled = state.treeHasNodes;
 
   view.newVisible = onDatabase;

@@ -53,6 +53,8 @@ struct WindowView {
   bool refreshAllEnabled = false;
   bool refreshSelectedEnabled = false;
   bool resetAllEnabled = false;
+  // Saving, comparing and restoring the selected instrument's settings: on the bus only.
+  bool instrumentSettingsEnabled = false;
   bool refreshAllTreeEnabled = false;
   bool newVisible = false;
   bool openVisible = false;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,10 +17,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/information_page.h"
 #include "app/network_view.h"
+#include "app/settings_differences_dialog.h"
 #include "gui_support.h"
 #include "sim/sim_instrument.h"
 
@@ -336,6 +342,119 @@ TEST(InstrumentPages, TheBoxCommandsAskFirstAndACancelWritesNothing) {
   QTest::keyClick(ssid, Qt::Key_Return);
   settle();
   EXPECT_EQ(warning, "Vous devez saisir un SSID compris entre 4 et 31 caractères.");
+}
+
+// Runs `act` on the next dialog of kind T shown as modal; others in between (the wait dialog)
+// are left alone.
+template <typename T>
+void whenShown(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
+  });
+  timer->start();
+}
+
+// The file chosen in the next file dialog, typed in its name field.
+void chooseFile(const QString& file) {
+  whenShown<QFileDialog>([file](QFileDialog* chooser) {
+    chooser->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+}
+
+// The text of the next message box, answered OK.
+void readMessage(QString* text) {
+  whenShown<QMessageBox>([text](QMessageBox* box) {
+    *text = box->text();
+    test::answer(box, QMessageBox::Ok);
+  });
+}
+
+TEST(InstrumentPages, SettingsSavedThenChangedAreComparedAndRestored) {
+  InstrumentPages p("Compas v1.4", "TabDiagnostic");
+  const QString file = p.home.path("compas.json");
+  QString said;
+  chooseFile(file);
+  readMessage(&said);
+  p.trigger("SaveSettings");
+  EXPECT_TRUE(said.startsWith("3 zone(s) enregistrée(s)")) << said.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(file));
+
+  // The damping changed on the instrument, in place.
+  QTreeWidgetItem* damping = p.zones->topLevelItem(1);
+  p.zones->setCurrentItem(damping);
+  p.trigger("RefreshSelected");
+  const QString before = damping->text(0);
+  doubleClick(p.zones, p.zones->visualItemRect(damping).topLeft() + QPoint(20, 5));
+  settle();
+  auto* editor = p.zones->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, before.startsWith("9") ? "8" : "9");
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+
+  // The comparison lists that zone alone.
+  QStringList listed;
+  chooseFile(file);
+  whenShown<SettingsDifferencesDialog>([&listed](SettingsDifferencesDialog* dialog) {
+    auto* list = named<QTreeWidget>(dialog, "Différences");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      listed << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(3);
+    dialog->reject();
+  });
+  p.trigger("CompareSettings");
+  ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
+  EXPECT_TRUE(listed[0].startsWith("Amortissement compas | " + before)) << listed[0].toStdString();
+
+  // Restored after the question, then nothing differs.
+  chooseFile(file);
+  whenShown<SettingsDifferencesDialog>([](SettingsDifferencesDialog* dialog) {
+    EXPECT_NE(dialog->findChild<QLabel*>(), nullptr);
+    dialog->accept();
+  });
+  readMessage(&said);
+  p.trigger("RestoreSettings");
+  EXPECT_EQ(said, "1 zone(s) écrite(s) et relue(s)");
+  chooseFile(file);
+  readMessage(&said);
+  p.trigger("CompareSettings");
+  EXPECT_EQ(said, "L'instrument a les réglages du fichier : aucune différence.");
+}
+
+TEST(InstrumentPages, SettingsOfAnotherInstrumentOrDamagedAreRefused) {
+  InstrumentPages p("Compas v1.4", "TabDiagnostic");
+  const QString file = p.home.path("compas.json");
+  QString said;
+  chooseFile(file);
+  readMessage(&said);
+  p.trigger("SaveSettings");
+  ASSERT_TRUE(QFileInfo::exists(file));
+
+  p.tree->setCurrentItem(topItem(p.tree, "Anémomètre girouette v2.1"));
+  settle();
+  chooseFile(file);
+  readMessage(&said);
+  p.trigger("RestoreSettings");
+  EXPECT_TRUE(said.startsWith("ces réglages sont ceux d'un instrument ID") &&
+              said.endsWith("rien n'est lu ni écrit"))
+      << said.toStdString();
+
+  const QString damaged = p.home.path("abime.json");
+  QFile text(damaged);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("{\"format\": ");
+  text.close();
+  chooseFile(damaged);
+  readMessage(&said);
+  p.trigger("RestoreSettings");
+  EXPECT_TRUE(said.contains("abime.json")) << said.toStdString();
 }
 
 }  // namespace

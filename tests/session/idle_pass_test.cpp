@@ -47,6 +47,11 @@ TEST(IdlePassTest, InstrumentPagesFollowTheLinkAndTheInstrument) {
   EXPECT_TRUE(emulated.emulatorAttached && idlePass(emulated).zonesReadOnly);
   EXPECT_FALSE(idlePass(emulated).resetAllEnabled);
   EXPECT_FALSE(idlePass(emulated).treePopup);
+  // An instrument's settings go to and come from the bus only.
+  EXPECT_FALSE(idlePass(emulated).instrumentSettingsEnabled);
+  WindowState onTheBus = emulated;
+  onTheBus.emulatorAttached = false;
+  EXPECT_TRUE(idlePass(onTheBus).instrumentSettingsEnabled);
 }
 
 TEST(IdlePassTest, FileActionsFollowThePage) {
