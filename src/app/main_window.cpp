@@ -385,11 +385,15 @@ void MainWindow::createPages() {
   for (const char* name : {"RefreshAll", "RefreshSelected", "ResetAll"})
     zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
   zoneButtons->addStretch();
+  // The settings file's buttons on a row of their own, so that the page stays narrow.
+  auto* settingsButtons = new QHBoxLayout;
   for (const char* name : {"SaveSettings", "CompareSettings", "RestoreSettings"})
-    zoneButtons->addWidget(buttonFor(name, diagnosticPage_));
+    settingsButtons->addWidget(buttonFor(name, diagnosticPage_));
+  settingsButtons->addStretch();
   auto* diagnosticLayout = new QVBoxLayout(diagnosticPage_);
   diagnosticLayout->addWidget(zoneList_);
   diagnosticLayout->addLayout(zoneButtons);
+  diagnosticLayout->addLayout(settingsButtons);
   maintenancePages_->addTab(diagnosticPage_, tr("Diagnostic"));
 
   informationPage_ = new InformationPage(maintenancePages_);
