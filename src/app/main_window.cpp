@@ -38,6 +38,7 @@
 #include "app/bus_health_view.h"
 #include "app/channel_plot.h"
 #include "app/debug_config_dialog.h"
+#include "app/debug_view.h"
 #include "app/information_page.h"
 #include "app/language_dialog.h"
 #include "app/network_view.h"
@@ -46,6 +47,7 @@
 #include "app/preferences_dialog.h"
 #include "app/settings_differences_dialog.h"
 #include "app/sortable_list.h"
+#include "app/upload_dialog.h"
 #include "app/wait_dialog.h"
 #include "app/zone_list_view.h"
 #include "database/language.h"
@@ -58,6 +60,7 @@
 #include "platform/logger.h"
 #include "platform/text_1252.h"
 #include "session/bus_activity.h"
+#include "session/firmware_catalog.h"
 #include "session/link_session.h"
 #include "session/master_talkers.h"
 #include "session/network_units.h"
@@ -134,6 +137,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
   new LanguageDialog(this);
   preferencesDialog_ = new PreferencesDialog(this);
+  uploadDialog_ = new UploadDialog(this);
   nameControls(this);
   // The window watches its keys before its controls do.
   qApp->installEventFilter(this);
@@ -192,7 +196,7 @@ void MainWindow::createActions() {
   addAction("StatID", tr("Statistique lecture ID"), {}, true);
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name : {"New", "Open", "CloseFile", "UpdateCheck", "FtpHistory", "Upload"})
+  for (const char* name : {"New", "Open", "CloseFile", "UpdateCheck", "FtpHistory"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
@@ -217,6 +221,7 @@ void MainWindow::createActions() {
   connect(action("RefreshAll"), &QAction::triggered, this, [this] { readZones(false); });
   connect(action("RefreshSelected"), &QAction::triggered, this, [this] { readZones(true); });
   connect(action("ResetAll"), &QAction::triggered, this, &MainWindow::resetZones);
+  connect(action("Upload"), &QAction::triggered, this, &MainWindow::uploadExecute);
   connect(action("SaveSettings"), &QAction::triggered, this, &MainWindow::saveSettings);
   connect(action("CompareSettings"), &QAction::triggered, this, &MainWindow::compareSettings);
   connect(action("RestoreSettings"), &QAction::triggered, this, &MainWindow::restoreSettings);
@@ -366,6 +371,11 @@ void MainWindow::createPages() {
   auto* totalUpdate = new QCheckBox(tr("Forcer une mise à jour totale"), updatePage_);
   totalUpdate->setObjectName("CBTotalUpdate");
   enableWith(totalUpdate, action("Upload"));
+  totalUpdate_ = totalUpdate;
+  connect(firmwareList_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::scheduleIdlePass);
+  connect(firmwareList_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (action("Upload")->isEnabled()) uploadExecute();
+  });
   auto* updateButtons = new QHBoxLayout;
   updateButtons->addWidget(buttonFor("Upload", updatePage_));
   updateButtons->addWidget(totalUpdate);
@@ -992,10 +1002,10 @@ void MainWindow::scanTick() {
 
 void MainWindow::nodeSelected(zelbus::session::TreeNode* node) {
   panels_[3]->clear();
-  firmwareList_->clear();
   // The same instrument after the tree changed around it keeps its rows, and a reading of them
   // goes on.
   zelbus::TDBInstrument* instrument = node && node->instrument ? node->instrument.get() : nullptr;
+  listFirmware(instrument);
   if (instrument != zones_.Instrument() || !instrument) {
     infoRefreshPending_ = true;
     zones_.Fill(instrument);
@@ -1249,6 +1259,112 @@ void MainWindow::endZoneEdit(std::size_t row, const QString& value) {
     zones_.EndEdit(row, opener, value.toStdString(), conversionContext());
   });
   zoneList_->updateRow(row);
+}
+
+void MainWindow::listFirmware(const zelbus::TDBInstrument* instrument) {
+  firmwareList_->clear();
+  firmwareContainers_.clear();
+  if (!instrument || !instrument->Flashable) return;
+  firmwareContainers_ =
+      zelbus::session::ListContainers(workingData_.firmwareFolder, instrument->ID);
+  for (const zelbus::session::FirmwareRow& row :
+       zelbus::session::FirmwareRows(firmwareContainers_, database_, settings_.lcid)) {
+    auto* item = new SortableItem(firmwareList_);
+    item->setText(0, text(row.caption));
+    item->setText(1, text(row.version));
+    item->setText(2, text(row.date));
+    item->setText(3, text(row.comment));
+    item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.container));
+  }
+}
+
+void MainWindow::uploadExecute() {
+  const zelbus::session::TreeNode* node = treeView_->selectedNode();
+  QTreeWidgetItem* row = firmwareList_->currentItem();
+  if (!session_ || !node || !node->instrument || !row || busy_ || connecting_) return;
+  zelbus::TDBInstrument& instrument = *node->instrument;
+  zelbus::TZelbusComm& engine = session_->engine();
+  const zelbus::TDBInstrument* display = networkTree_ ? networkTree_->displayInstrument() : nullptr;
+  if (!pcIsMaster_ && !(display && display->Sleepable) && !engine.IsUSBInBoot()) {
+    QMessageBox::warning(this, windowTitle(),
+                         tr("L'afficheur maître n'est pas compatible avec la fonction de mise à "
+                            "jour, vous devrez le neutraliser pour y avoir accès !"));
+    return;
+  }
+  const std::size_t index = row->data(0, Qt::UserRole).toULongLong();
+  if (index >= firmwareContainers_.size() || !instrument.BusNode) return;
+  zelbus::session::FirmwareContainer& chosen = firmwareContainers_[index];
+  busy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  scanTimer_->stop();
+  QString error;
+  bool updated = false;
+  try {
+    chosen.container.LoadProgram(chosen.file);
+    bool go = true;
+    if (showUploadFile_) {
+      QStringList lines;
+      for (const std::string& line : chosen.container.ProgramLines)
+        lines << QString::fromStdString(zelbus::text1252::toUtf8(line));
+      DebugView view(lines, this);
+      view.setWindowTitle(tr("Contenu du fichier à envoyer"));
+      go = view.exec() == QDialog::Accepted;
+      if (go) {
+        chosen.container.ProgramLines.clear();
+        for (const QString& line : view.lines())
+          chosen.container.ProgramLines.push_back(zelbus::text1252::fromUtf8(line.toStdString()));
+      }
+    }
+    if (go) {
+      UploadRequest request;
+      request.engine = &engine;
+      request.target = *instrument.BusNode;
+      request.container = &chosen.container;
+      request.containerFile = QString::fromStdString(chosen.file);
+      request.uploadSpeed = instrument.UploadSpeed;
+      request.totalUpdate = totalUpdate_->isChecked();
+      request.othersSleepable = networkTree_ && networkTree_->allOtherNodesSleepable(node);
+      request.wakeUpTime = instrument.WakeUpTime;
+      request.instrumentName = text(zelbus::text1252::toUtf8(instrument.GetName()));
+      request.containerCaption = row->text(0);
+      request.containerVersion = row->text(1);
+      // The window answers while the update runs; nothing else can start meanwhile.
+      suspendActions(true);
+      updated = uploadDialog_->run(request) == QDialog::Accepted;
+      error = uploadDialog_->failure();
+      if (updated) reopenAfterUpload();
+      suspendActions(false);
+    }
+  } catch (const std::exception& failure) {
+    suspendActions(false);
+    error = QString::fromUtf8(failure.what());
+  }
+  if (session_) session_->engine().KeepTransport = false;
+  scanTimer_->start();
+  totalUpdate_->setChecked(false);
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
+  if (updated)
+    QMessageBox::information(this, windowTitle(), tr("Instrument mis à jour avec succès."));
+  scheduleIdlePass();
+}
+
+void MainWindow::reopenAfterUpload() {
+  zelbus::TZelbusComm& engine = session_->engine();
+  // The link closes and opens again on the transport it has.
+  engine.KeepTransport = true;
+  engine.OnChangeState = nullptr;
+  dropTree();
+  engine.CloseLink();
+  session_->open();
+  session_->listNetwork();
+  buildTree(engine);
+  if (pcIsMaster_)
+    session_->master()->PollListenerIDs();
+  else
+    attachSlaveHandlers(engine);
+  engine.KeepTransport = false;
 }
 
 zelbus::TDBInstrument* MainWindow::selectedInstrument() const {

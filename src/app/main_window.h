@@ -19,6 +19,7 @@
 #include "session/channel_announce.h"
 #include "session/configuration.h"
 #include "session/data_folders.h"
+#include "session/firmware_catalog.h"
 #include "session/idle_pass.h"
 #include "session/link_session.h"
 #include "session/master_talkers.h"
@@ -26,6 +27,7 @@
 #include "session/network_units.h"
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -37,6 +39,7 @@ namespace maintix {
 
 class AboutBox;
 class BoxGroup;
+class UploadDialog;
 class BusHealthView;
 class InformationPage;
 class ZoneListView;
@@ -180,6 +183,11 @@ class MainWindow : public QMainWindow {
   void endZoneEdit(std::size_t row, const QString& value);
   // The "Informations" page of the selected instrument, read from the bus.
   void fillInformation();
+  // The firmware list of the selected instrument, and its update.
+  void listFirmware(const zelbus::TDBInstrument* instrument);
+  void uploadExecute();
+  // After an update: the link closes and opens again without closing its transport.
+  void reopenAfterUpload();
   // An instrument's settings as a file: saved, compared and restored through the wait dialog.
   zelbus::TDBInstrument* selectedInstrument() const;
   QString settingsFile(bool toSave);
@@ -280,6 +288,9 @@ class MainWindow : public QMainWindow {
   QWidget* diagnosticPage_ = nullptr;
   InformationPage* informationPage_ = nullptr;
   BoxGroup* boxGroup_ = nullptr;
+  UploadDialog* uploadDialog_ = nullptr;
+  QCheckBox* totalUpdate_ = nullptr;
+  std::vector<zelbus::session::FirmwareContainer> firmwareContainers_;
   // Where the last settings file was, for the next dialog.
   QString settingsFolder_;
   PreferencesDialog* preferencesDialog_ = nullptr;

@@ -53,8 +53,7 @@ TEST(LinkSessionTest, EachKindOfPortNameGetsItsCarrierEngineAndClock) {
       {"sim:", Role::kMaster, Carrier::kVirtualBoat, true, true},
       {"sim:" + source + "/tests/cli/boats/boot_loader_waiting.json", Role::kSlave,
        Carrier::kVirtualBoat, true, false},
-      {"play:" + source + "/data/snapshot/demo.tss", Role::kSlave, Carrier::kSnapshot, true,
-       false},
+      {"play:" + source + "/data/snapshot/demo.tss", Role::kSlave, Carrier::kSnapshot, true, false},
       // Recorded as master, it plays through the master engine whatever was asked.
       {"play:" + masterSnapshot, Role::kSlave, Carrier::kSnapshot, true, true},
       {"/dev/ttyS0", Role::kSlave, Carrier::kSerial, false, false},
@@ -132,6 +131,19 @@ TEST(UploadRulesTest, RiskyUpdatesAreTheFirstDisplaysAndInstrument29) {
     EXPECT_EQ(riskyUpdate({static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(version), 0}),
               risky)
         << id << " " << version;
+}
+
+TEST(UploadRulesTest, TheSpeedChoiceFollowsTheInstrumentAndTheNetwork) {
+  EXPECT_EQ(speedOfPosition(0), 9600u);
+  EXPECT_EQ(speedOfPosition(4), 115200u);
+  EXPECT_EQ(speedOfPosition(5), 9600u);
+  EXPECT_EQ(speedOfPosition(-1), 9600u);
+  const std::tuple<std::int32_t, bool, bool, int> cases[] = {
+      {9600, true, true, 0},   {19200, true, true, 1},  {57600, true, true, 3},
+      {115200, true, true, 4}, {57600, true, false, 0}, {57600, false, true, 0},
+      {12345, true, true, 0}};
+  for (const auto& [speed, loop, sleepable, position] : cases)
+    EXPECT_EQ(highestSpeedPosition(speed, loop, sleepable), position) << speed;
 }
 
 using Item = NetworkModel::Item;
