@@ -153,6 +153,8 @@ void UploadDialog::runUpload() {
   info_->repaint();
   engine.BoxFirmwareFile = request_.containerFile.toStdString();
   startNs_ = engine.clock().monotonicNs();
+  shown_.invalidate();
+  shownSector_ = shownSectorCount_ = -1;
   try {
     if (!engine.UploadFirmware(request_.target, *request_.container, speed(), request_.totalUpdate,
                                request_.othersSleepable, request_.wakeUpTime))
@@ -170,6 +172,13 @@ void UploadDialog::runUpload() {
 }
 
 void UploadDialog::showProgress(int max, int sectorIndex, int sectorCount, int position) {
+  // Thousands of blocks go by: the window shows them at a pace the eye can follow, and every
+  // sector change and the end.
+  const bool sectorChanged = sectorIndex != shownSector_ || sectorCount != shownSectorCount_;
+  if (position < max && !sectorChanged && shown_.isValid() && shown_.elapsed() < kRefreshMs) return;
+  shown_.start();
+  shownSector_ = sectorIndex;
+  shownSectorCount_ = sectorCount;
   progress_->setMaximum(max);
   progress_->setValue(position);
   const bool sectors = sectorIndex + sectorCount != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <cstdint>
 
 #include "bus/identity.h"
@@ -57,6 +58,11 @@ class UploadDialog : public QDialog {
   QString failure_;
   bool userCancel_ = false;
   std::int64_t startNs_ = 0;
+  // When the progress was last shown, and for which sector.
+  static constexpr int kRefreshMs = 50;
+  QElapsedTimer shown_;
+  int shownSector_ = -1;
+  int shownSectorCount_ = -1;
   QLabel* info_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QProgressBar* sectorProgress_ = nullptr;

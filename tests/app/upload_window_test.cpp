@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/network_view.h"
+#include "app/upload_dialog.h"
+#include "database/database_json.h"
+#include "gui_support.h"
+#include "session/data_folders.h"
+#include "sim/sim_instrument.h"
+
+namespace maintix {
+namespace {
+
+using test::FreshHome;
+using test::named;
+using test::settle;
+using test::Window;
+
+QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& start) {
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    if (tree->topLevelItem(i)->text(0).startsWith(start)) return tree->topLevelItem(i);
+  return nullptr;
+}
+
+// Runs `act` on the next dialog of kind T shown as modal.
+template <typename T>
+void whenShown(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
+  });
+  timer->start();
+}
+
+// The demo database, changed, as the user's working database.
+void writeDatabase(const std::function<void(zelbus::TZelbusDB&)>& change) {
+  std::ifstream file(std::string(MAINTIX_SOURCE_DIR) + "/data/database/demo.json");
+  std::stringstream json;
+  json << file.rdbuf();
+  zelbus::TZelbusDB database = zelbus::DatabaseFromJson(json.str());
+  change(database);
+  const zelbus::session::DataFolders folders = zelbus::session::locateDataFolders();
+  std::filesystem::create_directories(folders.database);
+  database.SaveToFile(folders.workingDatabase());
+}
+
+// The demo boat joined, an instrument selected on the "Mise à jour" page.
+struct UpdatePage {
+  explicit UpdatePage(const QString& instrument,
+                      const std::function<void(zelbus::TZelbusDB&)>& change = {})
+      : database(change) {
+    w.window.setRunPort("sim:");
+    w.window.connectAtStart();
+    tree = named<QTreeWidget>(&w.window, "Réseau");
+    files = named<QTreeWidget>(&w.window, "Logiciels");
+    select(instrument);
+  }
+  void select(const QString& instrument) {
+    tree->setCurrentItem(topItem(tree, instrument));
+    settle();
+    auto* pages = named<QTabWidget>(&w.window, "Pages de maintenance");
+    pages->setCurrentWidget(w.window.findChild<QWidget*>("TabUpdate"));
+    settle();
+  }
+
+  // Written before the window looks for its data.
+  struct UserDatabase {
+    explicit UserDatabase(const std::function<void(zelbus::TZelbusDB&)>& change) {
+      if (change) writeDatabase(change);
+    }
+  };
+
+  FreshHome home;
+  UserDatabase database;
+  Window w;
+  QTreeWidget* tree = nullptr;
+  QTreeWidget* files = nullptr;
+};
+
+TEST(UploadWindow, TheDemoSpeedoIsUpdatedAndTheTreeShowsItsNewVersion) {
+  UpdatePage p("Loch-speedo sondeur v1.8");
+  ASSERT_GE(p.files->topLevelItemCount(), 1);
+  EXPECT_EQ(p.files->headerItem()->text(0), "Description");
+  p.files->setCurrentItem(p.files->topLevelItem(0));
+  settle();
+  const QString version = p.files->topLevelItem(0)->text(1);
+  ASSERT_TRUE(p.w.window.action("Upload")->isEnabled());
+  QString title, info, done;
+  bool speedShown = false;
+  whenShown<UploadDialog>([&](UploadDialog* dialog) {
+    title = dialog->windowTitle();
+    info = dialog->findChild<QLabel*>("LblInfo")->text();
+    speedShown = dialog->findChild<QSlider*>("TrackBar")->isVisible();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
+  });
+  whenShown<QMessageBox>([&done](QMessageBox* box) {
+    done = box->text();
+    test::answer(box, QMessageBox::Ok);
+  });
+  p.w.window.action("Upload")->trigger();
+  settle();
+  EXPECT_TRUE(title.startsWith("Téléchargement à ")) << title.toStdString();
+  EXPECT_FALSE(info.isEmpty());
+  EXPECT_EQ(done, "Instrument mis à jour avec succès.");
+  EXPECT_NE(topItem(p.tree, "Loch-speedo sondeur v" + version), nullptr) << version.toStdString();
+  EXPECT_FALSE(named<QCheckBox>(&p.w.window, "Forcer une mise à jour totale")->isChecked());
+  // 57600 for the speedo, on a network that sleeps through the update.
+  EXPECT_TRUE(speedShown);
+  EXPECT_EQ(title, "Téléchargement à 57600 bauds");
+}
+
+TEST(UploadWindow, TheSpeedChoiceNeedsTheInstrumentsSpeedAndANetworkThatSleeps) {
+  const auto speedo = [](zelbus::TZelbusDB& database, const auto& change) {
+    for (const auto& instrument : database.Instruments)
+      if (instrument->ID == 12) change(*instrument);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(zelbus::TZelbusDB&)> change;
+    bool shown;
+    const char* title;
+  } cases[] = {
+      {"a speedo of 9600 baud",
+       [&](zelbus::TZelbusDB& database) {
+         speedo(database, [](zelbus::TDBInstrument& i) { i.UploadSpeed = 9600; });
+       },
+       false, "Téléchargement à 9600 bauds"},
+      {"a compass that cannot sleep",
+       [](zelbus::TZelbusDB& database) {
+         for (const auto& instrument : database.Instruments)
+           if (instrument->ID == 60) instrument->Sleepable = false;
+       },
+       false, "Téléchargement à 9600 bauds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdatePage p("Loch-speedo sondeur v1.8", c.change);
+    p.files->setCurrentItem(p.files->topLevelItem(0));
+    settle();
+    QString title, info;
+    bool shown = true;
+    int messages = 0;
+    whenShown<UploadDialog>([&](UploadDialog* dialog) {
+      title = dialog->windowTitle();
+      info = dialog->findChild<QLabel*>("LblInfo")->text();
+      shown = dialog->findChild<QSlider*>("TrackBar")->isVisible();
+      // Left without updating: nothing is said.
+      QTest::mouseClick(dialog->findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    whenShown<QMessageBox>([&messages](QMessageBox* box) {
+      ++messages;
+      box->reject();
+    });
+    p.w.window.action("Upload")->trigger();
+    settle(50);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(info,
+              "Le téléchargement n'est possible qu'à 9600 bauds et peut durer plusieurs "
+              "minutes !");
+    EXPECT_EQ(messages, 0);
+    EXPECT_NE(topItem(p.tree, "Loch-speedo sondeur v1.8"), nullptr);
+  }
+}
+
+TEST(UploadWindow, AFailedUpdateSaysWhyAndLeavesTheLinkAtWork) {
+  UpdatePage p("Loch-speedo sondeur v1.8");
+  // The speedo's boot loader refuses every write.
+  p.w.window.link()->boat()->instrument(58)->setBootLoader({}).faults.refusedWrites = 1000;
+  p.files->setCurrentItem(p.files->topLevelItem(0));
+  settle();
+  whenShown<UploadDialog>([](UploadDialog* dialog) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
+  });
+  QString said;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  whenShown<QMessageBox>([&](QMessageBox* box) {
+    said = box->text();
+    icon = box->icon();
+    test::answer(box, QMessageBox::Ok);
+  });
+  p.w.window.action("Upload")->trigger();
+  settle();
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(said.startsWith("Echec de la trame ECR à l'adresse")) << said.toStdString();
+  // The link is still at work: the speedo's zones read.
+  ASSERT_NE(p.w.window.link(), nullptr);
+  EXPECT_TRUE(p.w.window.action("OpenPort")->isChecked());
+}
+
+}  // namespace
+}  // namespace maintix
