@@ -189,7 +189,10 @@ void addFwBoxUpdateCommand(CLI::App& fw) {
 
 void addFwUploadCommand(CLI::App& fw) {
   auto options = std::make_shared<UploadOptions>();
-  auto* command = fw.add_subcommand("upload", "Met à jour le micrologiciel d'un instrument");
+  auto* command = fw.add_subcommand(
+      "upload",
+      "Met à jour le micrologiciel d'un instrument, en donne le bilan et l'ajoute à "
+      "l'historique des mises à jour (Maintix2/Application/mises-a-jour.txt des données)");
   command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
       ->capture_default_str();
   command->add_option("--target", options->target, "Adresse ou canal de l'instrument")->required();
