@@ -855,5 +855,149 @@
         <source></source>
         <translation>{} zone(s) written and read back</translation>
     </message>
+    <message id="lecture du fichier">
+        <source></source>
+        <translation>reading the file</translation>
+    </message>
+    <message id="effacement de la flash de l'interface">
+        <source></source>
+        <translation>erasing the interface&apos;s flash</translation>
+    </message>
+    <message id="écriture de la flash de l'interface">
+        <source></source>
+        <translation>writing the interface&apos;s flash</translation>
+    </message>
+    <message id="fin de l'écriture de la flash de l'interface">
+        <source></source>
+        <translation>finishing the writing of the interface&apos;s flash</translation>
+    </message>
+    <message id="vérification du fichier et des réglages">
+        <source></source>
+        <translation>checking the file and the settings</translation>
+    </message>
+    <message id="accès au bus">
+        <source></source>
+        <translation>access to the bus</translation>
+    </message>
+    <message id="confirmation de la mise à jour totale">
+        <source></source>
+        <translation>confirmation of the total update</translation>
+    </message>
+    <message id="mise en veille du réseau">
+        <source></source>
+        <translation>putting the network to sleep</translation>
+    </message>
+    <message id="passage en mode téléchargement">
+        <source></source>
+        <translation>switching to download mode</translation>
+    </message>
+    <message id="passage à %d bauds">
+        <source></source>
+        <translation>switching to %d baud</translation>
+    </message>
+    <message id="test de qualité de liaison">
+        <source></source>
+        <translation>link quality test</translation>
+    </message>
+    <message id="contrôle du secteur %d/%d">
+        <source></source>
+        <translation>checking sector %d/%d</translation>
+    </message>
+    <message id="écriture du secteur %d/%d">
+        <source></source>
+        <translation>writing sector %d/%d</translation>
+    </message>
+    <message id="effacement de la zone du programme">
+        <source></source>
+        <translation>erasing the program zone</translation>
+    </message>
+    <message id="ouverture de la zone du programme">
+        <source></source>
+        <translation>opening the program zone</translation>
+    </message>
+    <message id="écriture du programme">
+        <source></source>
+        <translation>writing the program</translation>
+    </message>
+    <message id="redémarrage de l'instrument">
+        <source></source>
+        <translation>restarting the instrument</translation>
+    </message>
+    <message id="Instrument : {} (ID {}, nœud {:03d})">
+        <source></source>
+        <translation>Instrument: {} (ID {}, node {:03d})</translation>
+    </message>
+    <message id="Fichier : {} (version {})">
+        <source></source>
+        <translation>File: {} (version {})</translation>
+    </message>
+    <message id="Version : {} avant, {} après le redémarrage">
+        <source></source>
+        <translation>Version: {} before, {} after the restart</translation>
+    </message>
+    <message id="Version : {} avant, inconnue après (l'instrument n'a pas donné son identité)">
+        <source></source>
+        <translation>Version: {} before, unknown after (the instrument gave no identity)</translation>
+    </message>
+    <message id="Vitesse : {} bauds">
+        <source></source>
+        <translation>Speed: {} baud</translation>
+    </message>
+    <message id="Secteurs réécrits : {} ; laissés tels quels : {} (sur {})">
+        <source></source>
+        <translation>Sectors rewritten: {}; left as they were: {} (of {})</translation>
+    </message>
+    <message id="Octets envoyés : {}">
+        <source></source>
+        <translation>Bytes sent: {}</translation>
+    </message>
+    <message id="Durée : {}, pour {} de trames sur le fil">
+        <source></source>
+        <translation>Duration: {}, for {} of frames on the wire</translation>
+    </message>
+    <message id="Durée : {}">
+        <source></source>
+        <translation>Duration: {}</translation>
+    </message>
+    <message id="Mise à jour réussie">
+        <source></source>
+        <translation>Update succeeded</translation>
+    </message>
+    <message id="Mise à jour interrompue : {}">
+        <source></source>
+        <translation>Update stopped: {}</translation>
+    </message>
+    <message id="Echec à l'étape : {}">
+        <source></source>
+        <translation>Failed at the step: {}</translation>
+    </message>
+    <message id="Erreur : {}">
+        <source></source>
+        <translation>Error: {}</translation>
+    </message>
+    <message id="Le réseau n'a pas été mis en veille">
+        <source></source>
+        <translation>The network was not put to sleep</translation>
+    </message>
+    <message id="Liaison revenue à 9600 bauds ; le réseau a eu son temps de réveil">
+        <source></source>
+        <translation>Link back at 9600 baud; the network had its wake-up time</translation>
+    </message>
+    <message id="Liaison non revenue à 9600 bauds : le port ne répond plus">
+        <source></source>
+        <translation>Link not back at 9600 baud: the port no longer answers</translation>
+    </message>
+    <message id="Historique des mises à jour {} non écrit : {}">
+        <source></source>
+        <translation>Update history {} not written: {}</translation>
+    </message>
+    <message id="la ligne à ajouter en contient plusieurs">
+        <source></source>
+        <translation>the line to add holds several</translation>
+    </message>
+    <message id="écriture incomplète (disque plein ?)">
+        <source></source>
+        <translation>incomplete write (disk full?)</translation>
+    </message>
 </context>
 </TS>

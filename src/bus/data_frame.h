@@ -26,6 +26,8 @@ std::uint16_t FrameCRC(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ScrambleBytes(std::span<const std::uint8_t> bytes, std::uint8_t seed);
 
 // The PC's frame: code | 0x80, AL, AM, AH, Id, n, the data scrambled, the CRC high byte first.
+// Its bytes around the data:
+inline constexpr std::size_t kFrameOverhead = 8;
 std::vector<std::uint8_t> BuildFrame(std::uint8_t code, std::uint8_t al, std::uint8_t am,
                                      std::uint8_t ah, std::uint8_t id,
                                      std::span<const std::uint8_t> data);

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +15,10 @@
 #include "cli/progress_line.h"
 #include "cli/terminal_question.h"
 #include "firmware/ozm_flash_file.h"
+#include "platform/clock.h"
 #include "platform/text_1252.h"
+#include "session/data_folders.h"
+#include "session/update_account.h"
 #include "session/upload_rules.h"
 
 namespace zelbus::cli {
@@ -43,6 +49,19 @@ std::string uploadText(int max, int sector, int sectorCount, int position) {
              : fmt::format("{} {} %", bar, max > 0 ? 100LL * position / max : 100);
 }
 
+// The summary on the standard output, and the account's line in the update history of the data
+// folders. A history that cannot be written is reported; the update's result stands.
+void tellAccount(const session::UpdateAccount& account) {
+  for (const std::string& line : session::UpdateSummaryLines(account)) fmt::print("{}\n", line);
+  std::fflush(stdout);
+  try {
+    session::AppendUpdateHistory(session::UpdateHistoryFile(session::locateDataFolders()),
+                                 session::UpdateHistoryLine(account));
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "zelbus : {}\n", e.what());
+  }
+}
+
 void upload(const UploadOptions& options) {
   const int target = parseNumber(options.target, "cible", address::kLastChannel);
   TOZMFlashFile file;
@@ -61,16 +80,29 @@ void upload(const UploadOptions& options) {
              record.identity.id, record.identity.version / 10, record.identity.version % 10,
              file.Identifier, text1252::toUtf8(file.Version));
 
-  int wakeUpTime = 0;
-  if (options.wakeUpTime) {
-    wakeUpTime = *options.wakeUpTime;
-  } else {
-    TZelbusDB database;
+  // The database gives the wake-up time and the instrument's name; with the time given, a
+  // database that cannot be read only leaves the name unknown.
+  TZelbusDB database;
+  try {
     database.LoadFromFile(options.database.empty() ? defaultDatabase() : options.database,
                           [](std::string_view question) { return AskYes(question); });
-    wakeUpTime = session::wakeUpTime(database, record.identity);
+  } catch (const std::exception&) {
+    if (!options.wakeUpTime) throw;
   }
+  const int wakeUpTime =
+      options.wakeUpTime.value_or(session::wakeUpTime(database, record.identity));
   fmt::print("temps de réveil : {} s\n", wakeUpTime);
+
+  session::UpdateAccount account;
+  account.date = session::UpdateDate(RealClock().wallNow());
+  account.port = options.port;
+  const TDBInstrument* known = database.FindInstrument(record.identity.id, record.identity.version);
+  account.instrument = known ? text1252::toUtf8(known->GetName()) : "?";
+  account.id = record.identity.id;
+  account.address = record.address;
+  account.oldVersion = record.identity.version;
+  account.containerVersion = text1252::toUtf8(file.Version);
+  account.containerFile = std::filesystem::path(options.file).filename().string();
 
   bool refused = false;
   engine.OnUploadConfirm = [&](TZelbusComm&, bool& cancel) {
@@ -103,13 +135,22 @@ void upload(const UploadOptions& options) {
     tell("la mise à jour s'arrête ; retour à 9600 bauds et réveil du réseau");
     return interrupt.raised();
   };
-  const bool done = engine.UploadFirmware(record, file, options.speed, options.total, true,
-                                          wakeUpTime, cancelled);
+  bool done = false;
+  std::exception_ptr failure;
+  try {
+    done = engine.UploadFirmware(record, file, options.speed, options.total, true, wakeUpTime,
+                                 cancelled);
+    if (!done && !refused) throw std::runtime_error("Echec au téléchargement !");
+  } catch (const std::exception& e) {
+    failure = std::current_exception();
+    account.error = e.what();
+  }
   progress.end();
+  account.report = engine.LastUploadReport();
+  account.newVersion = session::VersionAfterRestart(engine, record);
   engine.CloseLink();
-  if (refused) return;
-  if (!done) throw std::runtime_error("Echec au téléchargement !");
-  fmt::print("mise à jour terminée\n");
+  tellAccount(account);
+  if (failure) std::rethrow_exception(failure);
 }
 
 struct BoxUpdateOptions {
@@ -148,7 +189,10 @@ void addFwBoxUpdateCommand(CLI::App& fw) {
 
 void addFwUploadCommand(CLI::App& fw) {
   auto options = std::make_shared<UploadOptions>();
-  auto* command = fw.add_subcommand("upload", "Met à jour le micrologiciel d'un instrument");
+  auto* command = fw.add_subcommand(
+      "upload",
+      "Met à jour le micrologiciel d'un instrument, en donne le bilan et l'ajoute à "
+      "l'historique des mises à jour (Maintix2/Application/mises-a-jour.txt des données)");
   command->add_option("--port", options->port, "Port : /dev/ttyS0, sim: ou sim:FICHIER")
       ->capture_default_str();
   command->add_option("--target", options->target, "Adresse ou canal de l'instrument")->required();

@@ -104,6 +104,16 @@ void TZelbusComm::openUsbMaster() {
 // --- the box's own firmware ---
 
 bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
+  report_ = {};
+  // The report's duration, however the update ends. Its speed and wire time stay 0: the box's
+  // flash goes over USB, not the bus.
+  struct ReportEnd {
+    UploadReport& report;
+    Clock& clock;
+    std::int64_t startMs;
+    ~ReportEnd() { report.durationMs = clock.monotonicMs() - startMs; }
+  } reportEnd{report_, clock_, clock_.monotonicMs()};
+  uploadStep(ZT("lecture du fichier"));
   TFileS2 image;
   TFileNav container;
   try {
@@ -133,13 +143,18 @@ bool TZelbusComm::UpdateBoxFirmware(const std::string& file) {
     }
   } restore{usb_};
   usb_.ForceBusActive = true;
+  uploadStep(ZT("effacement de la flash de l'interface"));
   usb_.SetMode(box_mode::kBootLoader, box_boot::kModeGuard);
   bool erased = false;
   for (int i = 0; i < kBoxTries && !erased; ++i) erased = usb_.EraseFlash();
   if (!erased) throw ECommsError(ErrEraseOKA);
   usb_.KeepAliveEnabled = false;
+  uploadStep(ZT("écriture de la flash de l'interface"));
   WriteBoxFlash(image.Image);
+  uploadStep(ZT("fin de l'écriture de la flash de l'interface"));
   const bool finished = usb_.FinishFlash();
+  report_.succeeded = finished;
+  if (finished) report_.failedStep.clear();
   usb_.ForceBusActive = false;
   usb_.RestartInterface();
   for (const std::int64_t end = clock_.monotonicMs() + kBoxRestartMs; clock_.monotonicMs() < end;)
@@ -165,6 +180,7 @@ void TZelbusComm::WriteBoxFlash(const std::vector<std::uint8_t>& image) {
       for (int i = 0; i < kBoxTries && !written; ++i)
         written = usb_.WriteFlashBlock(address, scrambled);
       if (!written) throw ECommsError(ErrWriteOKA + fmt::format("{:06X}", address));
+      report_.bytesSent += piece.size();
     }
     done += length;
     // Measured against what is written: the boot loader's zone is never.

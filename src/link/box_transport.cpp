@@ -1,6 +1,7 @@
 #include "link/box_transport.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "link/port_name.h"
@@ -33,7 +34,8 @@ bool BoxTransport::sendRequest(std::span<const std::uint8_t> stream) {
 }
 
 void BoxTransport::setBaudRate(std::uint32_t baud, bool) {
-  box_.SetBusSpeed(static_cast<std::uint8_t>(baud / 9600));
+  if (!box_.SetBusSpeed(static_cast<std::uint8_t>(baud / 9600)))
+    throw std::runtime_error("Comm access error");
 }
 
 std::string BoxTransport::openFailure(const std::string& text) const {

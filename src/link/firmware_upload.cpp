@@ -59,8 +59,10 @@ void TZelbusComm::writeBlock(std::uint32_t address, std::span<const std::uint8_t
                              std::uint8_t id) {
   uploadSafePoint();
   upload_.written = true;
+  upload_.writeSymbols += data.size() + data_frame::kFrameOverhead;
   if (!sendUploadMessage(data_frame::kWrite, address, id, data))
     throw ECommsError(formatText(ErrECRFrame, {static_cast<std::int64_t>(address)}));
+  report_.bytesSent += data.size();
 }
 
 void TZelbusComm::WriteSectorImage(const std::vector<std::uint8_t>& image, std::uint32_t first,
@@ -105,14 +107,17 @@ bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& 
                                  std::uint32_t speed, bool totalUpdate, bool othersSleepable,
                                  int wakeUpTime, const std::function<bool()>& cancelled) {
   if (targetIsBox(target) && !BoxFirmwareFile.empty()) return UpdateBoxFirmware(BoxFirmwareFile);
+  report_ = {};
+  const std::int64_t startMs = clock_.monotonicMs();
+  uploadStep(ZT("vérification du fichier et des réglages"));
   checkUpload(target, file, speed, wakeUpTime);
   stopped_ = true;
   upload_ = {cancelled, false, false, false, target.identity.id};
-  const std::int64_t startMs = clock_.monotonicMs();
   bool result = false;
   try {
     result = runUpload(target, file, speed, totalUpdate, othersSleepable, wakeUpTime);
   } catch (const EUploadCancelled&) {
+    report_.cancelled = true;
     const std::string text = leaveCancelledUpload();
     endUpload(startMs, wakeUpTime);
     throw EUploadCancelled(text);
@@ -120,6 +125,8 @@ bool TZelbusComm::UploadFirmware(const FlashSlave& target, const TOZMFlashFile& 
     endUpload(startMs, wakeUpTime);
     throw;
   }
+  report_.succeeded = result;
+  if (result) report_.failedStep.clear();
   endUpload(startMs, wakeUpTime);
   return result;
 }
@@ -163,6 +170,7 @@ std::string TZelbusComm::leaveCancelledUpload() {
 bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
                             std::uint32_t speed, bool totalUpdateRequest, bool othersSleepable,
                             int wakeUpTime) {
+  uploadStep(ZT("accès au bus"));
   if (!linkUp_ || paused_) return false;
   const Identity& identity = target.identity;
   const auto address = static_cast<std::uint8_t>(target.address);
@@ -174,16 +182,20 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
       (!file.MinVersion.empty() && identity.version > 9 && file.MinVersion > version) ||
       totalUpdateRequest;
   if (totalUpdate && OnUploadConfirm) {
+    uploadStep(ZT("confirmation de la mise à jour totale"));
     bool cancel = false;
     OnUploadConfirm(*this, cancel);
+    report_.cancelled = cancel;
     if (cancel) return false;
   }
+  uploadStep(ZT("mise en veille du réseau"));
   uploadProgress(100, 0, 0, 0);
   uploadSafePoint();
 
   // The network asleep; through the box, the box talking to the target alone.
   const auto wake = static_cast<std::uint8_t>(wakeUpTime);
   upload_.asleep = true;
+  report_.busTouched = true;
   if (TZelbusUsb* usb = box()) {
     if (!PlainEngine) usb->SetChannelState(1, 1);
     if (!usb->BoxNetworkCommand(kStandby, wake) || !usb->SetMode(box_mode::kPointToPoint, address))
@@ -198,6 +210,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
     throw ECommsError(ErrSTANBYFrame);
   }
   if (!targetIsBox(target)) {
+    uploadStep(ZT("passage en mode téléchargement"));
     enterDownloadMode(address);
     upload_.inBootLoader = true;
   }
@@ -209,13 +222,16 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
   if (LineLoopTest() && (othersSleepable || SingleInstrumentOnBus())) {
     BlockSize = box() ? std::min<int>(identity.bufferSize, kUsbBlockSize) : identity.bufferSize;
     const auto factor = static_cast<std::uint8_t>(speed / 9600);
+    uploadStep(formatText(ZT("passage à %d bauds"), {std::int64_t{speed}}));
     if (!sendUploadMessage(kSpeedMessage, 0, id, std::span(&factor, 1)))
       throw ECommsError(ErrMSPFrame);
     SetBaudRate(speed);
     linkSpeed = speed;
   }
+  report_.speed = linkSpeed;
 
   trace(TraceUpload, "------------- Message VER --------------");
+  uploadStep(ZT("test de qualité de liaison"));
   std::vector<std::uint8_t> versionReply;
   const std::int64_t testEnd = clock_.monotonicMs() + kLinkTestMs;
   do {
@@ -232,7 +248,11 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
                       own.version < kFirstBoxVersionForSectors && OnUploadInfo)
       OnUploadInfo(*this, OldBoxWarning);
     SectorCount = static_cast<int>(little24(versionReply, 4));
+    report_.sectorCount = SectorCount;
     for (CurrentSector = 0; CurrentSector < SectorCount; ++CurrentSector) {
+      const std::vector<FormatArg> sector = {std::int64_t{CurrentSector + 1},
+                                             std::int64_t{SectorCount}};
+      uploadStep(formatText(ZT("contrôle du secteur %d/%d"), sector));
       uploadSafePoint();
       uploadProgress(0, CurrentSector, SectorCount, 0);
       trace(TraceUpload, "------------- Message UPS --------------");
@@ -255,13 +275,21 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
       const std::uint32_t fileSum = image.ImageChecksum(kind, first, last);
       Logger::debugOutput().log(0, 0, "CheckSum : {:x}    CheckSumFile : {:x}", instrumentSum,
                                 fileSum);
-      if (fileSum != instrumentSum) WriteSectorImage(image.Image, first, last + 1, id);
+      if (fileSum == instrumentSum) {
+        ++report_.sectorsLeftAlone;
+        continue;
+      }
+      uploadStep(formatText(ZT("écriture du secteur %d/%d"), sector));
+      WriteSectorImage(image.Image, first, last + 1, id);
+      ++report_.sectorsRewritten;
     }
     uploadProgress(100, SectorCount - 1, SectorCount, 100);
   } else {
     // The whole program, runs of erased bytes passed over.
     trace(TraceUpload, "------------- Message UPx --------------");
     const std::uint8_t code = totalUpdate ? data_frame::kUploadTotal : data_frame::kUploadPartial;
+    uploadStep(totalUpdate ? ZT("effacement de la zone du programme")
+                           : ZT("ouverture de la zone du programme"));
     if (!sendUploadMessage(code, 0, id)) throw ECommsError(totalUpdate ? ErrUPTFrame : ErrUPPFrame);
     const std::uint32_t zoneFirst = little24(frameParser_.ReplyData, 1);
     const std::uint32_t zoneLast = little24(frameParser_.ReplyData, 4);
@@ -293,6 +321,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
           upload_plan::UploadRuns(group, file.Format, zoneFirst, zoneLast, blockSize, progress),
           std::back_inserter(blocks));
     const int max = static_cast<int>(progress);
+    uploadStep(ZT("écriture du programme"));
     for (const upload_plan::Block& block : blocks) {
       uploadProgress(max, 0, 0, static_cast<int>(block.progress));
       writeBlock(block.address, block.data, id);
@@ -300,6 +329,7 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
     uploadProgress(max, 0, 0, max);
   }
 
+  uploadStep(ZT("redémarrage de l'instrument"));
   if (!sendUploadMessage(data_frame::kRestart, 0, id)) throw ECommsError(ErrRSTFrame);
   trace(TraceUpload, "------------- fin --------------");
   return true;
@@ -308,8 +338,10 @@ bool TZelbusComm::runUpload(const FlashSlave& target, const TOZMFlashFile& file,
 void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime) {
   SectorCount = 0;
   CurrentSector = 0;
+  report_.wireMs = WireTimeMs(upload_.writeSymbols, report_.speed);
   try {
     SetBaudRate(9600);
+    report_.backTo9600 = true;
   } catch (const std::exception&) {
     // A port that is gone has no speed to return to.
   }
@@ -328,6 +360,7 @@ void TZelbusComm::endUpload(std::int64_t startMs, int wakeUpTime) {
   }
   upload_ = {};
   stopped_ = false;
+  report_.durationMs = clock_.monotonicMs() - startMs;
 }
 
 }  // namespace zelbus

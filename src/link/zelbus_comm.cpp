@@ -620,6 +620,10 @@ void TZelbusComm::runRequest(const RequestStream& stream) {
   });
 }
 
+void TZelbusComm::ForgetIdentity(int channel) {
+  if (channel >= 0 && channel < static_cast<int>(idCache_.size())) idCache_[channel] = {};
+}
+
 int TZelbusComm::GetZelbusID(int channel, Identity& identity) {
   if (channel < 0 || channel >= static_cast<int>(idCache_.size())) return 1;
   if (idCache_[channel].valid) {

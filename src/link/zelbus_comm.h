@@ -25,6 +25,7 @@
 #include "link/sub_channel_traffic.h"
 #include "link/transport.h"
 #include "link/transport_player.h"
+#include "link/upload_report.h"
 #include "platform/texts.h"
 #include "platform/thread_timer.h"
 #include "usb/ftdi_object.h"
@@ -173,6 +174,9 @@ class TZelbusComm {
   // --- identities and instruments ---
   // 0 with the identity when it is known (cached, or asked on the bus), 1 otherwise.
   virtual int GetZelbusID(int channel, Identity& identity);
+  // The next GetZelbusID of this address or channel asks the bus again: an instrument restarted
+  // on a new program reports another version.
+  void ForgetIdentity(int channel);
   // Asks the identity of every display, every channel and address 0 into FlashSlaves.
   virtual void BuildFlashSlaves();
   // Sorted by the decimal text of the address or channel.
@@ -202,6 +206,9 @@ class TZelbusComm {
   bool UploadFirmware(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
                       bool totalUpdate, bool othersSleepable, int wakeUpTime,
                       const std::function<bool()>& cancelled = {});
+  // What the last upload did, whatever its end: refused before the bus, declined, failed,
+  // stopped or finished; also after an update of the USB box's own firmware.
+  const UploadReport& LastUploadReport() const { return report_; }
   // The upload speeds an instrument can take, in baud.
   static constexpr std::uint32_t kUploadSpeeds[] = {9600, 19200, 38400, 57600, 115200};
   static constexpr int kMinWakeUpTime = 3;
@@ -341,8 +348,11 @@ class TZelbusComm {
     bool inBootLoader = false;  // the target entered its download mode
     bool written = false;       // a write went out: the target's program is no longer whole
     std::uint8_t id = 0;
+    std::uint64_t writeSymbols = 0;  // the bus words of the write frames sent
   };
 
+  // The step the upload enters: the report names it if the upload ends there.
+  void uploadStep(std::string step) { report_.failedStep = std::move(step); }
   // Raises what the upload refuses before it touches the bus.
   void checkUpload(const FlashSlave& target, const TOZMFlashFile& file, std::uint32_t speed,
                    int wakeUpTime);
@@ -403,6 +413,7 @@ class TZelbusComm {
   std::array<std::vector<LinkEndpoint*>, 256> byChannel_;
   SubChannelTraffic traffic_;
   UploadState upload_;
+  UploadReport report_;
   int receivingChannel_ = -1;  // the channel polled last, whose listeners take the data words
 };
 

@@ -34,8 +34,14 @@ expect_match("${out}" "\nadresse : 1\n")
 set(boat sim:${CMAKE_CURRENT_LIST_DIR}/boats/boot_loader_waiting.json)
 run(0 scan --port ${boat} --master)
 expect_match("${out}" "identité : 000 = ID 14, version 10, tampon 60\n")
-run(0 fw upload --port ${boat} --master --fast --target 0 --yes ${FIRMWARE_DIR}/speedo-2.0.ozm)
-expect_match("${out}" "cible : 000 = ID 14, version 1.0 ; fichier : ID 12, version 2.0\ntemps de réveil : [0-9]+ s\nmise à jour terminée\n")
+# The update history goes to a data folder of the test's own.
+set(ENV{MAINTIX_DATA} ${work}/data)
+run(0 fw upload --port ${boat} --master --fast --target 0 --yes --db ${DATABASE}
+    ${FIRMWARE_DIR}/speedo-2.0.ozm)
+expect_match("${out}" "cible : 000 = ID 14, version 1.0 ; fichier : ID 12, version 2.0\ntemps de réveil : [0-9]+ s\n")
+expect_match("${out}" "\nMise à jour réussie\n$")
+expect_match("${err}" "^\\[#+\\] 100 %\nréveil du réseau : [0-9]+ / [0-9]+ s\n$")
+set(ENV{MAINTIX_DATA} ${DATA_DIR})
 
 run(0 snapshot save --port sim: --master -o ${work}/master.tss)
 run(0 scan --port play:${work}/master.tss)

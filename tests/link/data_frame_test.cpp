@@ -23,6 +23,7 @@ TEST(DataFrame, CrcScramblingAndLayout) {
 
   const Bytes frame = data_frame::BuildFrame(1, 0x34, 0x12, 0x00, 7, data);
   ASSERT_EQ(frame.size(), 6 + data.size() + 2);
+  EXPECT_EQ(frame.size(), data.size() + data_frame::kFrameOverhead);
   EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 6), (Bytes{0x81, 0x34, 0x12, 0x00, 7, 4}));
   EXPECT_EQ(Bytes(frame.begin() + 6, frame.end() - 2), scrambled);
   const std::uint16_t crc = data_frame::FrameCRC(std::span(frame).first(frame.size() - 2));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "bus/data_frame.h"
 #include "firmware/image_file.h"
 #include "firmware/ozm_flash_file.h"
@@ -19,13 +22,15 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kZoneFirst = 0x010000;
 constexpr std::uint32_t kZoneLast = 0x0107FF;
 
-// A program for the zone: its identification text, data, a run of erased bytes, data again.
-ProgramImage program() {
+// A program for the zone: its identification text, data, a run of erased bytes, data again;
+// `changedAt`, when given, holds another byte.
+ProgramImage program(std::optional<std::size_t> changedAt = {}) {
   Bytes bytes(0x800);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
   const std::string_view text{"ZELBUS LOCH 2.0\0", 16};
   std::copy(text.begin(), text.end(), bytes.begin() + 0x10);
   std::fill(bytes.begin() + 0x100, bytes.begin() + 0x300, 0xFF);
+  if (changedAt) bytes[*changedAt] ^= 0x5A;
   ProgramImage image;
   image.Add(kZoneFirst, bytes);
   return image;
@@ -135,6 +140,80 @@ TEST_F(FirmwareUpload, SectorsAlreadyRightAreNotWritten) {
   EXPECT_EQ(flash.writes(), writes) << "every sector's checksum matched";
 }
 
+// What the report of an update by sectors counts: a second upload, of a program changed in its
+// last sector, rewrites that sector alone.
+TEST_F(FirmwareUpload, ReportCountsTheSectorsRewrittenAndLeftAlone) {
+  const sim::BootLoader& flash = loader(4);
+  ASSERT_TRUE(upload());
+  const UploadReport& report = engine.LastUploadReport();
+  EXPECT_EQ(report.sectorCount, 4);
+  EXPECT_EQ(report.sectorsRewritten, 4);
+  EXPECT_EQ(report.sectorsLeftAlone, 0);
+
+  file = container(12, "1.5", {}, program(0x700));
+  const int writesBefore = flash.writes();
+  const std::int64_t start = clock.monotonicMs();
+  ASSERT_TRUE(upload());
+  EXPECT_TRUE(report.succeeded);
+  EXPECT_EQ(report.failedStep, "");
+  EXPECT_EQ(report.speed, 115200u);
+  EXPECT_EQ(report.sectorCount, 4);
+  EXPECT_EQ(report.sectorsRewritten, 1);
+  EXPECT_EQ(report.sectorsLeftAlone, 3);
+  // The sector's bytes, the last padded to an even count.
+  EXPECT_GE(report.bytesSent, flash.sectorSize());
+  EXPECT_LE(report.bytesSent, flash.sectorSize() + 2);
+  const std::uint64_t frames = static_cast<std::uint64_t>(flash.writes() - writesBefore);
+  EXPECT_EQ(report.wireMs,
+            WireTimeMs(report.bytesSent + frames * data_frame::kFrameOverhead, 115200));
+  EXPECT_EQ(report.durationMs, clock.monotonicMs() - start);
+  EXPECT_GE(report.durationMs, 60'000) << "the wake-up time counts";
+  EXPECT_TRUE(report.busTouched && report.backTo9600);
+  EXPECT_FALSE(report.cancelled);
+}
+
+// A boot loader that fails: the report names the step, and the link is back at 9600 baud.
+TEST_F(FirmwareUpload, ReportNamesTheFailedStep) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::BootLoader&)> fault;
+    const char* step;
+    const char* error;
+    std::uint32_t speed;
+    int leftAlone;
+  };
+  const Case cases[] = {
+      {"download mode refused", [](sim::BootLoader& flash) { flash.faults.status = 1; },
+       "passage en mode téléchargement", "Echec au passage en mode téléchargement !", 0, 0},
+      {"last sector's write refused",
+       [this](sim::BootLoader& flash) {
+         file = container(12, "1.5", {}, program(0x700));
+         flash.faults.refusedWrites = 1;
+       },
+       "écriture du secteur 4/4", "Echec de la trame ECR à l'adresse 10600h!", 115200, 3}};
+  for (const Case& c : cases) {
+    file = container(12, "1.5", {}, program());
+    sim::BootLoader& flash = loader(4);
+    ASSERT_TRUE(upload()) << c.what;
+    c.fault(flash);
+    try {
+      upload();
+      ADD_FAILURE() << c.what;
+    } catch (const ECommsError& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.what;
+    }
+    const UploadReport& report = engine.LastUploadReport();
+    EXPECT_FALSE(report.succeeded || report.cancelled) << c.what;
+    EXPECT_EQ(report.failedStep, c.step) << c.what;
+    EXPECT_EQ(report.speed, c.speed) << c.what;
+    EXPECT_EQ(report.sectorsRewritten, 0) << c.what;
+    EXPECT_EQ(report.sectorsLeftAlone, c.leftAlone) << c.what;
+    EXPECT_TRUE(report.busTouched) << c.what;
+    EXPECT_TRUE(report.backTo9600) << c.what;
+    EXPECT_EQ(engine.serialPort().BaudRate(), 9600u) << c.what;
+  }
+}
+
 TEST_F(FirmwareUpload, LostWriteIsTriedAgainThenFails) {
   sim::BootLoader& flash = loader(0);
   // The first ECR reply lost: tried again, and the upload completes.
@@ -174,6 +253,10 @@ TEST_F(FirmwareUpload, IncompatibleFileAndCancelledConfirmation) {
   const std::int64_t start = clock.monotonicMs();
   EXPECT_FALSE(upload(true));
   EXPECT_LT(clock.monotonicMs() - start, 1000) << "no wake-up wait after a cancel";
+  const UploadReport& report = engine.LastUploadReport();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.succeeded || report.busTouched);
+  EXPECT_EQ(report.failedStep, "confirmation de la mise à jour totale");
 }
 
 // What the upload can refuse without the bus is refused at once: the network never put to
@@ -209,6 +292,9 @@ TEST_F(FirmwareUpload, RefusedBeforeTheBusIsTouched) {
     EXPECT_TRUE(flash.messages().empty()) << c.error;
     EXPECT_FALSE(boat->instrument(60)->asleep()) << c.error;
     EXPECT_FALSE(engine.Stopped());
+    const UploadReport& report = engine.LastUploadReport();
+    EXPECT_FALSE(report.succeeded || report.busTouched || report.cancelled) << c.error;
+    EXPECT_EQ(report.failedStep, "vérification du fichier et des réglages") << c.error;
   }
 
   // A played network carries no upload.
@@ -224,6 +310,7 @@ TEST_F(FirmwareUpload, RefusedBeforeTheBusIsTouched) {
     EXPECT_STREQ(e.what(), "Mise à jour impossible sur un snapshot rejoué");
   }
   EXPECT_EQ(player.streams.size(), streams);
+  EXPECT_EQ(played.LastUploadReport().failedStep, "vérification du fichier et des réglages");
 }
 
 // The cancel request, asked between frames: the upload stops and cleans up, back at 9600 baud
@@ -235,18 +322,21 @@ TEST_F(FirmwareUpload, CancelledUploadCleansUp) {
     bool busTouched;
     bool restarted;
     const char* error;
+    const char* step;  // the report's
   };
   const Case cases[] = {
       {"before the bus", [](const sim::BootLoader&) { return true; }, false, false,
-       "Mise à jour interrompue avant d'avoir touché le bus"},
+       "Mise à jour interrompue avant d'avoir touché le bus", "mise en veille du réseau"},
       {"during the link test",
        [](const sim::BootLoader& flash) { return !flash.messages().empty(); }, true, true,
        "Mise à jour interrompue ; liaison revenue à 9600 bauds, instrument redémarré sur son "
-       "programme d'avant, réseau réveillé"},
+       "programme d'avant, réseau réveillé",
+       "test de qualité de liaison"},
       {"between two writes", [](const sim::BootLoader& flash) { return flash.writes() >= 3; }, true,
        false,
        "Mise à jour interrompue ; liaison revenue à 9600 bauds, instrument resté dans son "
-       "chargeur de démarrage : relancez la mise à jour, réseau réveillé"}};
+       "chargeur de démarrage : relancez la mise à jour, réseau réveillé",
+       "écriture du secteur 1/4"}};
   for (const Case& c : cases) {
     sim::BootLoader& flash = loader(4);
     wakeWaits = 0;
@@ -267,6 +357,11 @@ TEST_F(FirmwareUpload, CancelledUploadCleansUp) {
     EXPECT_FALSE(engine.Stopped()) << c.when;
     EXPECT_EQ(flash.restarted(), c.restarted) << c.when;
     EXPECT_EQ(boat->instrument(58)->downloading(), c.busTouched && !c.restarted) << c.when;
+    const UploadReport& report = engine.LastUploadReport();
+    EXPECT_TRUE(report.cancelled) << c.when;
+    EXPECT_EQ(report.busTouched, c.busTouched) << c.when;
+    EXPECT_TRUE(report.backTo9600) << c.when;
+    EXPECT_EQ(report.failedStep, c.step) << c.when;
     if (c.busTouched) {
       EXPECT_LT(flash.writes(), 6) << c.when << ": stopped at once";
       EXPECT_GE(clock.monotonicMs() - start, 60'000) << c.when << ": the wake-up time";

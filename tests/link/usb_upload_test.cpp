@@ -126,6 +126,15 @@ TEST_F(UsbUpload, WholeProgramInBlocksTheBoxCanCarry) {
   EXPECT_EQ(longest, 242u) << "a buffer of 250 bytes, but the box carries 242";
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
   EXPECT_FALSE(engine.Stopped());
+  const UploadReport& report = engine.LastUploadReport();
+  EXPECT_TRUE(report.succeeded && report.busTouched && report.backTo9600);
+  EXPECT_EQ(report.speed, 115200u);
+  EXPECT_EQ(report.sectorCount, 0) << "a program written whole";
+  // Every byte of the program but the erased ones that end a block.
+  EXPECT_LE(report.bytesSent, flashed.size());
+  EXPECT_GT(report.bytesSent, flashed.size() - 10);
+  EXPECT_GT(report.wireMs, 0);
+  EXPECT_GT(report.durationMs, 60'000);
 
   // The engine waited through the instrument's wake-up time, the boat with it; the link opened
   // again, the instrument tells its new version.
@@ -152,6 +161,10 @@ TEST_F(UsbUpload, DamagedBootLoaderIsNamed) {
   }
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
   EXPECT_FALSE(engine.Stopped());
+  const UploadReport& report = engine.LastUploadReport();
+  EXPECT_FALSE(report.succeeded);
+  EXPECT_EQ(report.failedStep, "passage en mode téléchargement");
+  EXPECT_TRUE(report.busTouched && report.backTo9600);
 }
 
 // An upload aimed at the box with its firmware file rewrites the box's own flash: up to the
@@ -214,6 +227,13 @@ TEST_F(UsbUpload, BoxFirmware) {
     it = it->second == 0xFF && !expected.contains(it->first) ? flashed.erase(it) : std::next(it);
   EXPECT_EQ(flashed, expected);
   EXPECT_EQ(version, 30) << "restarted on its new firmware";
+  const UploadReport& report = engine.LastUploadReport();
+  EXPECT_TRUE(report.succeeded);
+  EXPECT_EQ(report.speed, 0u) << "written over USB, not the bus";
+  // The pieces that hold a programmed byte go whole, erased bytes and all.
+  EXPECT_GE(report.bytesSent, expected.size());
+  EXPECT_LT(report.bytesSent, expected.size() + 2 * 42);
+  EXPECT_EQ(report.bytesSent % 2, 0u) << "pieces of even length";
   EXPECT_FALSE(engine.usbTransport().ForceBusActive);
   EXPECT_TRUE(engine.usbTransport().KeepAliveEnabled);
 }
