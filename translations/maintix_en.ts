@@ -828,6 +828,30 @@ The instruments will be shown without the database.</translation>
         <source>Écrire %1 zone(s) dans %2 ?</source>
         <translation>Write %1 zone(s) into %2?</translation>
     </message>
+    <message>
+        <source>Historique des mises à jour</source>
+        <translation>Update history</translation>
+    </message>
+    <message>
+        <source>Une ligne par mise à jour d&apos;instrument : date, port, instrument, versions, résultat</source>
+        <translation>One line per instrument update: date, port, instrument, versions, result</translation>
+    </message>
+    <message>
+        <source>Aucune mise à jour n&apos;a encore été faite depuis ce poste.</source>
+        <translation>No update has been made from this computer yet.</translation>
+    </message>
+    <message>
+        <source>L&apos;afficheur maître n&apos;est pas compatible avec la fonction de mise à jour, vous devrez le neutraliser pour y avoir accès !</source>
+        <translation>The master display does not support updates; you will have to disable it to use them!</translation>
+    </message>
+    <message>
+        <source>Contenu du fichier à envoyer</source>
+        <translation>Content of the file to send</translation>
+    </message>
+    <message>
+        <source>Instrument mis à jour avec succès.</source>
+        <translation>Instrument updated successfully.</translation>
+    </message>
 </context>
 <context>
     <name>maintix::NetworkView</name>
@@ -964,6 +988,77 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Remarque</source>
         <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::UploadDialog</name>
+    <message>
+        <source>Téléchargement</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Progression</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Progression des secteurs</source>
+        <translation>Sector progress</translation>
+    </message>
+    <message>
+        <source>Secteur %1/%2</source>
+        <translation>Sector %1/%2</translation>
+    </message>
+    <message>
+        <source>Secteur</source>
+        <translation>Sector</translation>
+    </message>
+    <message>
+        <source>Transfert</source>
+        <translation>Transfer</translation>
+    </message>
+    <message>
+        <source>Vitesse de téléchargement</source>
+        <translation>Upload speed</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Attente réveil des éléments du réseau</source>
+        <translation>Waiting for the network&apos;s devices to wake up</translation>
+    </message>
+    <message>
+        <source>Le téléchargement n&apos;est possible qu&apos;à 9600 bauds et peut durer plusieurs minutes !</source>
+        <translation>The upload is only possible at 9600 baud and may take several minutes!</translation>
+    </message>
+    <message>
+        <source>Choisissez une vitesse de téléchargement puis valider pour commencer la mise à jour</source>
+        <translation>Choose an upload speed, then confirm to start the update</translation>
+    </message>
+    <message>
+        <source>Téléchargement à %1 bauds</source>
+        <translation>Upload at %1 baud</translation>
+    </message>
+    <message>
+        <source>Mise à jour de %1 v%2 en %3 v%4, veuillez patienter... </source>
+        <translation>Updating %1 v%2 to %3 v%4, please wait... </translation>
+    </message>
+    <message>
+        <source>Echec au téléchargement !</source>
+        <translation>Upload failed!</translation>
+    </message>
+    <message>
+        <source>%1 octets, %2 octets/s</source>
+        <translation>%1 bytes, %2 bytes/s</translation>
     </message>
 </context>
 <context>

@@ -64,6 +64,7 @@
 #include "session/link_session.h"
 #include "session/master_talkers.h"
 #include "session/network_units.h"
+#include "session/update_account.h"
 #include "usb/zelbus_usb.h"
 
 namespace maintix {
@@ -181,6 +182,9 @@ void MainWindow::createActions() {
   addAction("LanguageEnglish", tr("Anglais"), {}, true);
   addAction("Notices", tr("Notices"));
   addAction("FtpHistory", tr("Historique des téléchargements FTP"));
+  addAction("UpdateHistory", tr("Historique des mises à jour"),
+            tr("Une ligne par mise à jour d'instrument : date, port, instrument, versions, "
+               "résultat"));
   addAction("About", tr("A propos..."));
   addAction("Upload", tr("Télécharger"));
   addAction("RefreshAll", tr("Tout rafraîchir"));
@@ -226,6 +230,16 @@ void MainWindow::createActions() {
   connect(action("CompareSettings"), &QAction::triggered, this, &MainWindow::compareSettings);
   connect(action("RestoreSettings"), &QAction::triggered, this, &MainWindow::restoreSettings);
   connect(action("RefreshAllTree"), &QAction::triggered, this, &MainWindow::readAllTree);
+  connect(action("UpdateHistory"), &QAction::triggered, this, [this] {
+    const QString file = text(zelbus::session::UpdateHistoryFile(folders_));
+    if (!QFileInfo::exists(file)) {
+      QMessageBox::information(this, windowTitle(),
+                               tr("Aucune mise à jour n'a encore été faite depuis ce poste."));
+      return;
+    }
+    // In the desktop's viewer for text files.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  });
   connect(action("Notices"), &QAction::triggered, this, [this] {
     // The notices of the interface's language, in the desktop's file manager.
     const QString folder =
@@ -276,7 +290,8 @@ void MainWindow::createMenus() {
   language->addActions({action("LanguageFrench"), action("LanguageEnglish")});
   QMenu* help = menuBar()->addMenu(tr("&Aide"));
   help->setObjectName("MenuHelp");
-  help->addActions({action("Notices"), action("FtpHistory"), action("About")});
+  help->addActions(
+      {action("Notices"), action("FtpHistory"), action("UpdateHistory"), action("About")});
 }
 
 void MainWindow::createToolBar() {
@@ -1299,6 +1314,7 @@ void MainWindow::uploadExecute() {
   scanTimer_->stop();
   QString error;
   bool updated = false;
+  std::optional<zelbus::session::UpdateAccount> account;
   try {
     chosen.container.LoadProgram(chosen.file);
     bool go = true;
@@ -1333,6 +1349,22 @@ void MainWindow::uploadExecute() {
       updated = uploadDialog_->run(request) == QDialog::Accepted;
       error = uploadDialog_->failure();
       if (updated) reopenAfterUpload();
+      if (uploadDialog_->started()) {
+        account.emplace();
+        account->date = zelbus::session::UpdateDate(engine.clock().wallNow());
+        account->port = comPort_;
+        account->instrument = zelbus::text1252::toUtf8(instrument.GetName());
+        account->id = request.target.identity.id;
+        account->address = request.target.address;
+        account->oldVersion = request.target.identity.version;
+        account->containerVersion = request.containerVersion.toStdString();
+        account->containerFile = QFileInfo(request.containerFile).fileName().toStdString();
+        account->report = engine.LastUploadReport();
+        account->error = error.toStdString();
+        if (session_ && session_->engine().Open())
+          account->newVersion =
+              zelbus::session::VersionAfterRestart(session_->engine(), request.target);
+      }
       suspendActions(false);
     }
   } catch (const std::exception& failure) {
@@ -1344,9 +1376,29 @@ void MainWindow::uploadExecute() {
   totalUpdate_->setChecked(false);
   QApplication::restoreOverrideCursor();
   busy_ = false;
-  if (!error.isEmpty()) QMessageBox::critical(this, windowTitle(), error);
-  if (updated)
-    QMessageBox::information(this, windowTitle(), tr("Instrument mis à jour avec succès."));
+  QString summary;
+  if (account) {
+    QStringList lines;
+    for (const std::string& line : zelbus::session::UpdateSummaryLines(*account))
+      lines << text(line);
+    summary = lines.join('\n');
+    // Every update leaves its line in the history; a history that cannot be written is said,
+    // and the update's result stands.
+    try {
+      zelbus::session::AppendUpdateHistory(zelbus::session::UpdateHistoryFile(folders_),
+                                           zelbus::session::UpdateHistoryLine(*account));
+    } catch (const std::exception& failure) {
+      summary += "\n\n" + QString::fromUtf8(failure.what());
+    }
+  }
+  const auto say = [this, &summary](QMessageBox::Icon icon, const QString& what) {
+    QMessageBox box(icon, windowTitle(), what, QMessageBox::Ok, this);
+    box.setObjectName("UpdateAccount");
+    box.setInformativeText(summary);
+    box.exec();
+  };
+  if (!error.isEmpty()) say(QMessageBox::Critical, error);
+  if (updated) say(QMessageBox::Information, tr("Instrument mis à jour avec succès."));
   scheduleIdlePass();
 }
 
@@ -1644,6 +1696,7 @@ void MainWindow::runIdlePass() {
   enable("UpdateCheck", true);
   enable("Notices", true);
   enable("FtpHistory", true);
+  enable("UpdateHistory", true);
   setWindowTitle(text(view.windowCaption));
   preferencesDialog_->setLinkClosed(linkClosed());
   // The update check comes with the download of updates; until then the flag just clears.

@@ -79,6 +79,7 @@ UploadDialog::UploadDialog(QWidget* parent) : QDialog(parent) {
 int UploadDialog::run(const UploadRequest& request) {
   request_ = request;
   failure_.clear();
+  started_ = false;
   formShow();
   return exec();
 }
@@ -154,6 +155,7 @@ void UploadDialog::runUpload() {
   engine.BoxFirmwareFile = request_.containerFile.toStdString();
   startNs_ = engine.clock().monotonicNs();
   shown_.invalidate();
+  started_ = true;
   shownSector_ = shownSectorCount_ = -1;
   try {
     if (!engine.UploadFirmware(request_.target, *request_.container, speed(), request_.totalUpdate,

@@ -44,6 +44,8 @@ class UploadDialog : public QDialog {
 
   int run(const UploadRequest& request);
   QString failure() const { return failure_; }
+  // The update went to the link: the user chose OK and did not refuse the question.
+  bool started() const { return started_; }
   // The speed the update went, or goes, at.
   std::uint32_t speed() const;
 
@@ -57,6 +59,7 @@ class UploadDialog : public QDialog {
   UploadRequest request_;
   QString failure_;
   bool userCancel_ = false;
+  bool started_ = false;
   std::int64_t startNs_ = 0;
   // When the progress was last shown, and for which sector.
   static constexpr int kRefreshMs = 50;

@@ -19,6 +19,7 @@
 #include "database/database_json.h"
 #include "gui_support.h"
 #include "session/data_folders.h"
+#include "session/update_account.h"
 #include "sim/sim_instrument.h"
 
 namespace maintix {
@@ -103,7 +104,7 @@ TEST(UploadWindow, TheDemoSpeedoIsUpdatedAndTheTreeShowsItsNewVersion) {
   settle();
   const QString version = p.files->topLevelItem(0)->text(1);
   ASSERT_TRUE(p.w.window.action("Upload")->isEnabled());
-  QString title, info, done;
+  QString title, info, done, summary;
   bool speedShown = false;
   whenShown<UploadDialog>([&](UploadDialog* dialog) {
     title = dialog->windowTitle();
@@ -111,12 +112,24 @@ TEST(UploadWindow, TheDemoSpeedoIsUpdatedAndTheTreeShowsItsNewVersion) {
     speedShown = dialog->findChild<QSlider*>("TrackBar")->isVisible();
     QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
   });
-  whenShown<QMessageBox>([&done](QMessageBox* box) {
+  whenShown<QMessageBox>([&done, &summary](QMessageBox* box) {
     done = box->text();
+    summary = box->informativeText();
     test::answer(box, QMessageBox::Ok);
   });
   p.w.window.action("Upload")->trigger();
   settle();
+  // The account of the update, and its line in the history.
+  EXPECT_TRUE(summary.contains("Version : 1.8 avant, " + version + " après le redémarrage"))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains("Vitesse : 57600 bauds")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("Mise à jour réussie")) << summary.toStdString();
+  const QString history = QString::fromStdString(
+      zelbus::session::UpdateHistoryFile(zelbus::session::locateDataFolders()));
+  const QStringList lines = FreshHome::fileText(history).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << history.toStdString();
+  EXPECT_TRUE(lines[0].contains("| sim: |")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains("réussie")) << lines[0].toStdString();
   EXPECT_TRUE(title.startsWith("Téléchargement à ")) << title.toStdString();
   EXPECT_FALSE(info.isEmpty());
   EXPECT_EQ(done, "Instrument mis à jour avec succès.");
@@ -190,10 +203,11 @@ TEST(UploadWindow, AFailedUpdateSaysWhyAndLeavesTheLinkAtWork) {
   whenShown<UploadDialog>([](UploadDialog* dialog) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
   });
-  QString said;
+  QString said, summary;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   whenShown<QMessageBox>([&](QMessageBox* box) {
     said = box->text();
+    summary = box->informativeText();
     icon = box->icon();
     test::answer(box, QMessageBox::Ok);
   });
@@ -201,6 +215,9 @@ TEST(UploadWindow, AFailedUpdateSaysWhyAndLeavesTheLinkAtWork) {
   settle();
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_TRUE(said.startsWith("Echec de la trame ECR à l'adresse")) << said.toStdString();
+  // The account names the step that failed, and the bus is back at 9600 baud.
+  EXPECT_TRUE(summary.contains("Echec à l'étape : ")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("Liaison revenue à 9600 bauds")) << summary.toStdString();
   // The link is still at work: the speedo's zones read.
   ASSERT_NE(p.w.window.link(), nullptr);
   EXPECT_TRUE(p.w.window.action("OpenPort")->isChecked());
