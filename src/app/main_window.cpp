@@ -1353,7 +1353,9 @@ void MainWindow::uploadExecute() {
         account.emplace();
         account->date = zelbus::session::UpdateDate(engine.clock().wallNow());
         account->port = comPort_;
-        account->instrument = zelbus::text1252::toUtf8(instrument.GetName());
+        // The tree, its nodes and the firmware list were built again: only the request's copies
+        // are left.
+        account->instrument = request.instrumentName.toStdString();
         account->id = request.target.identity.id;
         account->address = request.target.address;
         account->oldVersion = request.target.identity.version;

@@ -21,6 +21,7 @@
 #include "session/data_folders.h"
 #include "session/update_account.h"
 #include "sim/sim_instrument.h"
+#include "support/scripted_box.h"
 
 namespace maintix {
 namespace {
@@ -50,6 +51,22 @@ void whenShown(std::function<void(T*)> act) {
   });
   timer->start();
 }
+
+// Answers OK to every message box while it lives, keeping their texts.
+struct Messages {
+  Messages() {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      texts << box->text();
+      test::answer(box, QMessageBox::Ok);
+    });
+    timer.start();
+  }
+  QTimer timer;
+  QStringList texts;
+};
 
 // The demo database, changed, as the user's working database.
 void writeDatabase(const std::function<void(zelbus::TZelbusDB&)>& change) {
@@ -221,6 +238,46 @@ TEST(UploadWindow, AFailedUpdateSaysWhyAndLeavesTheLinkAtWork) {
   // The link is still at work: the speedo's zones read.
   ASSERT_NE(p.w.window.link(), nullptr);
   EXPECT_TRUE(p.w.window.action("OpenPort")->isChecked());
+}
+
+TEST(UploadWindow, ABoxInItsBootLoaderIsRepairedFromItsNode) {
+  using zelbus::testing::ScriptedBox;
+  FreshHome home;
+  ScriptedBox::Script script;
+  // Mode 5: the boot loader; the box's identity: ID 45, version 2.9; every other request taken.
+  script.answer = [](int code, const ScriptedBox::Bytes&) -> std::optional<ScriptedBox::Bytes> {
+    if (code == 12) return ScriptedBox::Bytes{0x01, 5};
+    if (code == 31) return ScriptedBox::Bytes{0x01, 45, 29, 60};
+    if (code == 20) return std::nullopt;
+    return ScriptedBox::Bytes{0x01};
+  };
+  zelbus::testing::InstalledScriptedBox installed(ZELFTD2XX_SIM_PATH, script);
+  ASSERT_TRUE(installed.installed());
+  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  Window w;
+  w.window.setRunPort("Interface USB SIM00001");
+  w.window.connectAtStart();
+  ASSERT_NE(w.window.link(), nullptr);
+  auto* tree = named<QTreeWidget>(&w.window, "Réseau");
+  auto* files = named<QTreeWidget>(&w.window, "Logiciels");
+  tree->setCurrentItem(topItem(tree, "(00h) Interface USB Zelbus v2.9"));
+  settle();
+  ASSERT_EQ(files->topLevelItemCount(), 1);
+  files->setCurrentItem(files->topLevelItem(0));
+  settle();
+  ASSERT_TRUE(w.window.action("Upload")->isEnabled());
+  whenShown<UploadDialog>([](UploadDialog* dialog) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
+  });
+  Messages messages;
+  w.window.action("Upload")->trigger();
+  settle();
+  // The scripted box stays in its boot loader, so the link cannot join the bus again afterwards;
+  // the box's firmware went in whole.
+  EXPECT_TRUE(messages.texts.contains("Instrument mis à jour avec succès."))
+      << messages.texts.join('\n').toStdString();
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_TRUE(w.window.link()->engine().LastUploadReport().succeeded);
 }
 
 }  // namespace
