@@ -1291,6 +1291,8 @@ void MainWindow::listFirmware(const zelbus::TDBInstrument* instrument) {
     item->setText(3, text(row.comment));
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.container));
   }
+  for (int column = 0; column < firmwareList_->columnCount() - 1; ++column)
+    firmwareList_->resizeColumnToContents(column);
 }
 
 void MainWindow::uploadExecute() {

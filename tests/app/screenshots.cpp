@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -88,6 +89,18 @@ int main(int argc, char** argv) {
   window.action("RefreshAll")->trigger();
   settle();
   saved = save(&window, folder + "/maintix-diagnostic.png") && saved;
+  // The firmware that fits the speedo, and the upload window as it offers its speeds.
+  selectInstrument("Loch-speedo sondeur v1.8", "TabUpdate");
+  if (auto* files = window.findChild<QTreeWidget*>("LVFiles"); files && files->topLevelItemCount())
+    files->setCurrentItem(files->topLevelItem(0));
+  settle();
+  saved = save(&window, folder + "/maintix-update.png") && saved;
+  QTimer::singleShot(300, [&saved, file = folder + "/maintix-upload.png"] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    saved = dialog && save(dialog, file) && saved;
+    if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->reject();
+  });
+  window.action("Upload")->trigger();
   // The box group whole, as on a larger screen.
   window.resize(1400, 1000);
   selectInstrument("Boîtier WiFi NMEA v1.2", "TabInformation");
