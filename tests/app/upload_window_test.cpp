@@ -187,17 +187,13 @@ TEST(UploadWindow, TheSpeedChoiceNeedsTheInstrumentsSpeedAndANetworkThatSleeps) 
     settle();
     QString title, info;
     bool shown = true;
-    int messages = 0;
+    Messages messages;
     whenShown<UploadDialog>([&](UploadDialog* dialog) {
       title = dialog->windowTitle();
       info = dialog->findChild<QLabel*>("LblInfo")->text();
       shown = dialog->findChild<QSlider*>("TrackBar")->isVisible();
       // Left without updating: nothing is said.
       QTest::mouseClick(dialog->findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
-    });
-    whenShown<QMessageBox>([&messages](QMessageBox* box) {
-      ++messages;
-      box->reject();
     });
     p.w.window.action("Upload")->trigger();
     settle(50);
@@ -206,7 +202,7 @@ TEST(UploadWindow, TheSpeedChoiceNeedsTheInstrumentsSpeedAndANetworkThatSleeps) 
     EXPECT_EQ(info,
               "Le téléchargement n'est possible qu'à 9600 bauds et peut durer plusieurs "
               "minutes !");
-    EXPECT_EQ(messages, 0);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
     EXPECT_NE(topItem(p.tree, "Loch-speedo sondeur v1.8"), nullptr);
   }
 }
