@@ -17,6 +17,7 @@
 #include "app/network_view.h"
 #include "app/upload_dialog.h"
 #include "database/database_json.h"
+#include "firmware/ozm_writer.h"
 #include "gui_support.h"
 #include "session/data_folders.h"
 #include "session/update_account.h"
@@ -274,6 +275,70 @@ TEST(UploadWindow, ABoxInItsBootLoaderIsRepairedFromItsNode) {
       << messages.texts.join('\n').toStdString();
   ASSERT_NE(w.window.link(), nullptr);
   EXPECT_TRUE(w.window.link()->engine().LastUploadReport().succeeded);
+}
+
+TEST(UploadWindow, ARiskyUpdateAsksFirstAndNoLeavesWithoutAWord) {
+  FreshHome home;
+  // An autopilot of the first versions (ID 29, version 1.1) on channel 58, and its 1.2 in the
+  // user's firmware folder and database.
+  const QString boat = home.path("pilote.json");
+  QFile file(boat);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"master": {"identity": {"id": 1, "version": 23, "bufferSize": 60}},
+    "instruments": [{"name": "Pilote", "channels": [
+    {"channel": 58, "identity": {"id": 29, "version": 11, "bufferSize": 60}, "value": 100}]}]})");
+  file.close();
+  writeDatabase([](zelbus::TZelbusDB& database) {
+    for (const int version : {11, 12}) {
+      auto pilot = std::make_unique<zelbus::TDBInstrument>();
+      pilot->ID = 29;
+      pilot->Version = version;
+      pilot->Names = {{"Pilote", 1036}};
+      pilot->ChannelList = {58};
+      pilot->Flashable = true;
+      pilot->Sleepable = true;
+      database.Instruments.push_back(std::move(pilot));
+    }
+  });
+  const zelbus::session::DataFolders folders = zelbus::session::locateDataFolders();
+  std::filesystem::create_directories(folders.firmware);
+  zelbus::OzmHeader header;
+  header.Identifier = 29;
+  header.Version = "1.2";
+  zelbus::WriteOzmFile(folders.firmware + "/pilote-1.2.ozm", header, {"S2080000001122334455"});
+
+  Window w;
+  w.window.setRunPort("sim:" + boat);
+  w.window.connectAtStart();
+  auto* tree = named<QTreeWidget>(&w.window, "Réseau");
+  auto* files = named<QTreeWidget>(&w.window, "Logiciels");
+  tree->setCurrentItem(topItem(tree, "Pilote v1.1"));
+  settle();
+  ASSERT_EQ(files->topLevelItemCount(), 1);
+  files->setCurrentItem(files->topLevelItem(0));
+  // A total update asks first for this instrument.
+  named<QCheckBox>(&w.window, "Forcer une mise à jour totale")->setChecked(true);
+  settle();
+  whenShown<UploadDialog>([](UploadDialog* dialog) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ValidBtn"), Qt::LeftButton);
+  });
+  QStringList shown;
+  QTimer answering;
+  answering.setInterval(5);
+  QObject::connect(&answering, &QTimer::timeout, [&shown] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    shown << box->text();
+    QAbstractButton* no = box->button(QMessageBox::No);
+    QTest::mouseClick(no ? no : box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  answering.start();
+  w.window.action("Upload")->trigger();
+  settle();
+  EXPECT_EQ(shown, QStringList{"Attention, un échec de la mise à jour risque de nécessiter un "
+                               "retour usine de cet instrument, voulez-vous continuer ?"});
+  EXPECT_NE(topItem(tree, "Pilote v1.1"), nullptr);
+  EXPECT_FALSE(named<QCheckBox>(&w.window, "Forcer une mise à jour totale")->isChecked());
 }
 
 }  // namespace
