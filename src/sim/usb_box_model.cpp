@@ -115,6 +115,11 @@ bool UsbBoxModel::onBus() const {
          mode_ == kBusMaster;
 }
 
+// Connected, the box is no station yet but listens: the PC hears whether a master runs.
+bool UsbBoxModel::listens() const {
+  return onBus() || mode_ == kConnected;
+}
+
 bool UsbBoxModel::allowed(std::uint8_t code) const {
   switch (code) {
     case cmd::kSetMode:
@@ -236,6 +241,7 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
   if (mode == kPointToPoint && data.size() != 2) return false;
 
   const bool wasOnBus = onBus();
+  const bool wasListening = listens();
   mode_ = mode;
   if (mode_ == kPointToPoint) {
     // The instrument is asked into its boot loader; its answer's status is kept.
@@ -249,9 +255,11 @@ bool UsbBoxModel::setMode(std::span<const std::uint8_t> data) {
     master_->start();
   else
     master_->stop();
-  if (onBus() && !wasOnBus)
+  // Off the bus the box forgets its station; still connected, it listens again at once.
+  if (wasOnBus && !onBus()) leaveBus();
+  if (listens() && (!wasListening || (wasOnBus && !onBus())))
     station().escapeFunction(escape::kStartBusMode);
-  else if (!onBus() && wasOnBus)
+  else if (!listens() && wasListening && !wasOnBus)
     leaveBus();
   if (mode_ == kPointToPoint &&
       !deposit(RequestStream::busWords(command::kBusy, {pointToPointAddress_})))
@@ -389,7 +397,7 @@ void UsbBoxModel::onStationReceived() {
   std::array<std::uint8_t, 64> bytes;
   // Off the bus the station queues raw bytes: read and dropped.
   while (const std::size_t count = station().read(bytes)) {
-    if (!onBus()) continue;
+    if (!listens()) continue;
     for (std::size_t i = 0; i + 1 < count; i += 2) hear(BusWord::fromBytes(bytes[i], bytes[i + 1]));
   }
 }

@@ -83,6 +83,7 @@ class UsbBoxModel {
   void restart();
   void leaveBus();
   bool onBus() const;
+  bool listens() const;
   std::uint8_t interfaceFlags();
   std::uint8_t ownAddress() { return station().state().eofChar; }
   bool deposit(const RequestStream& stream) { return station().write(stream.bytes()); }

@@ -364,6 +364,30 @@ TEST(NetworkViewUsb, ASilentBusThroughTheBoxMakesTheBoxMasterAndKeepsThePcSlave)
   EXPECT_TRUE(ownNode);
 }
 
+TEST(NetworkViewUsb, AnActiveBusThroughTheBoxIsJoinedWithoutAQuestion) {
+  FreshHome home;
+  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  qunsetenv("MAINTIX_SIM_BOAT");
+  Window w;
+  w.window.setRunPort(kUsbBox);
+  int questions = 0;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&questions] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++questions;
+      answer(box, QMessageBox::No);
+    }
+  });
+  watch.start();
+  w.window.connectAtStart();
+  EXPECT_EQ(questions, 0);
+  ASSERT_NE(w.window.link(), nullptr);
+  EXPECT_FALSE(w.window.pcIsMaster());
+  EXPECT_FALSE(w.window.link()->engine().UsbMasterRequest);
+  EXPECT_NE(topItem(treeOf(w.window), "Loch-speedo sondeur v1.8"), nullptr);
+}
+
 TEST(NetworkViewUsb, ABoxInItsBootLoaderShowsItsOwnNodeForRepair) {
   using zelbus::testing::ScriptedBox;
   FreshHome home;
