@@ -30,14 +30,6 @@ bool cancelled(const SettingsEvents& events) {
   return events.cancelled && events.cancelled();
 }
 
-// The conversions of an operation stop with it: a script that loops long is cut at the cancel.
-ConversionContext cancellableScripts(const ConversionContext& context,
-                                     const SettingsEvents& events) {
-  ConversionContext scripts = context;
-  if (!scripts.cancelled) scripts.cancelled = events.cancelled;
-  return scripts;
-}
-
 void setActivity(StatusBar* status, const std::string& text) {
   if (status) status->SetText(StatusBar::kActivity, text);
 }
@@ -121,7 +113,7 @@ SettingsSaving SaveSettings(const std::string& path, ZoneMemoryOpener& opener,
   settings.date = utcDate(context.clock);
   {
     const StatusScope scope(status);
-    const ConversionContext scripts = cancellableScripts(context, events);
+    const ConversionContext scripts = CancellableContext(context, events.cancelled);
     for (const auto& zone : instrument.Spies) {
       if (zone->DispToRaw.empty() || IsUnitZone(*zone)) continue;
       if (IsSecretZone(*zone)) {
@@ -283,7 +275,7 @@ SettingsComparison CompareSettings(const InstrumentSettings& settings, ZoneMemor
   CheckSettingsInstrument(settings, instrument);
   SettingsComparison comparison;
   const StatusScope scope(status);
-  const ConversionContext scripts = cancellableScripts(context, events);
+  const ConversionContext scripts = CancellableContext(context, events.cancelled);
   for (const SettingsZone& saved : settings.zones) {
     SettingsDifference difference;
     difference.saved = saved;
@@ -365,7 +357,7 @@ SettingsRestoring RestoreSettings(const InstrumentSettings& settings, ZoneMemory
   if (!restoring.confirmed) return restoring;
 
   const StatusScope scope(status);
-  const ConversionContext scripts = cancellableScripts(context, events);
+  const ConversionContext scripts = CancellableContext(context, events.cancelled);
   for (std::size_t i = 0; i < differences.size(); ++i) {
     const SettingsDifference& difference = differences[i];
     if (!difference.Writable()) continue;

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/text_1252.h"
 #include "formula/interpreter.h"
 #include "link/zelbus_comm.h"
 #include "link/zelbus_socket.h"
+#include "platform/text_1252.h"
 #include "platform/text_format.h"
 
 namespace zelbus {
@@ -114,6 +114,13 @@ std::optional<std::string> ZoneEditText(TDBSpy& zone, const ConversionContext& c
     return std::nullopt;
   }
   return conversion::RealText(real);
+}
+
+ConversionContext CancellableContext(const ConversionContext& context,
+                                     const std::function<bool()>& cancelled) {
+  ConversionContext scripts = context;
+  if (!scripts.cancelled) scripts.cancelled = cancelled;
+  return scripts;
 }
 
 std::uint32_t WriteZoneValue(ZoneMemoryOpener& opener, const TDBInstrument& instrument,

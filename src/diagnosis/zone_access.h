@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,11 @@ std::optional<std::string> ZoneEditText(TDBSpy& zone, const ConversionContext& c
 // display-to-raw script that fails for the value writes nothing either: ConversionError with
 // the script's message and its line and column. Returns the raw value written. Raises as
 // ZoneMemory does.
+// The context of an operation's conversions: its scripts stop at the operation's cancel flag too,
+// unless the context brings its own, so that a script that loops long is cut at the cancel.
+ConversionContext CancellableContext(const ConversionContext& context,
+                                     const std::function<bool()>& cancelled);
+
 std::uint32_t WriteZoneValue(ZoneMemoryOpener& opener, const TDBInstrument& instrument,
                              TDBSpy& zone, std::string_view text, const ConversionContext& context);
 

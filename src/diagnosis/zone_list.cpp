@@ -26,14 +26,6 @@ bool cancelled(const ZoneLoopEvents& events) {
   return events.cancelled && events.cancelled();
 }
 
-// The conversions of a loop stop with it: a script that loops long is cut at the cancel.
-ConversionContext cancellableScripts(const ConversionContext& context,
-                                     const ZoneLoopEvents& events) {
-  ConversionContext scripts = context;
-  if (!scripts.cancelled) scripts.cancelled = events.cancelled;
-  return scripts;
-}
-
 // Runs a row's read or reset: the row shows the value, or the marker of the failure, which is
 // counted. False when the instrument did not answer.
 template <typename Operation>
@@ -110,7 +102,7 @@ ZoneLoopResult ZoneList::ReadZones(ZoneMemoryOpener& opener, const ConversionCon
   const std::size_t start = first.value_or(0);
   if (start >= rows_.size()) return result;
   const TDBSpy* only = onlyFirst ? rows_[start].zone : nullptr;
-  const ConversionContext scripts = cancellableScripts(context, events);
+  const ConversionContext scripts = CancellableContext(context, events.cancelled);
   for (std::size_t r = start; r < rows_.size(); ++r) {
     if (!onlyFirst && cancelled(events)) {
       result.cancelled = true;
@@ -141,7 +133,7 @@ ZoneLoopResult ZoneList::ResetAll(ZoneMemoryOpener& opener, const ConversionCont
   setStatus(status, StatusBar::kStatistics, "");
   const StatusRestorer restore(status, StatusBar::kActivity);
   if (!instrument_) return result;
-  const ConversionContext scripts = cancellableScripts(context, events);
+  const ConversionContext scripts = CancellableContext(context, events.cancelled);
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (cancelled(events)) {
       result.cancelled = true;

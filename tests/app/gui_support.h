@@ -11,9 +11,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
+#include "support/scripted_box.h"
 #include "support/temp_folder.h"
 
 namespace maintix::test {
@@ -62,6 +64,42 @@ inline void whenModal(std::function<void(QWidget*)> act) {
   });
   timer->start();
 }
+
+// Runs `act` on the next dialog of kind T shown as modal; others in between (the wait dialog)
+// are left alone.
+template <typename T>
+void whenShown(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
+  });
+  timer->start();
+}
+
+// A USB box that runs its boot loader (mode 5) as ID 45 version 2.9 and takes every other
+// request: installed as the simulated D2XX library's box while it lives.
+struct BoxInItsBootLoader {
+  BoxInItsBootLoader() {
+    using zelbus::testing::ScriptedBox;
+    script.answer = [](int code, const ScriptedBox::Bytes&) -> std::optional<ScriptedBox::Bytes> {
+      if (code == 12) return ScriptedBox::Bytes{0x01, 5};
+      if (code == 31) return ScriptedBox::Bytes{0x01, 45, 29, 60};
+      if (code == 20) return std::nullopt;
+      return ScriptedBox::Bytes{0x01};
+    };
+    installed.emplace(ZELFTD2XX_SIM_PATH, script);
+    qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  }
+  bool ready() const { return installed->installed(); }
+
+  zelbus::testing::ScriptedBox::Script script;
+  std::optional<zelbus::testing::InstalledScriptedBox> installed;
+};
 
 // Lets the window's queued work (idle passes, hand-overs) run.
 inline void settle(int ms = 20) {

@@ -33,6 +33,7 @@ using test::FreshHome;
 using test::named;
 using test::settle;
 using test::whenModal;
+using test::whenShown;
 using test::Window;
 
 QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
@@ -342,22 +343,6 @@ TEST(InstrumentPages, TheBoxCommandsAskFirstAndACancelWritesNothing) {
   QTest::keyClick(ssid, Qt::Key_Return);
   settle();
   EXPECT_EQ(warning, "Vous devez saisir un SSID compris entre 4 et 31 caractères.");
-}
-
-// Runs `act` on the next dialog of kind T shown as modal; others in between (the wait dialog)
-// are left alone.
-template <typename T>
-void whenShown(std::function<void(T*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
-  });
-  timer->start();
 }
 
 // The file chosen in the next file dialog, typed in its name field.

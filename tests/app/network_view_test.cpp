@@ -20,7 +20,6 @@
 #include "database/database_json.h"
 #include "database/language.h"
 #include "gui_support.h"
-#include "support/scripted_box.h"
 
 namespace maintix {
 namespace {
@@ -389,19 +388,9 @@ TEST(NetworkViewUsb, AnActiveBusThroughTheBoxIsJoinedWithoutAQuestion) {
 }
 
 TEST(NetworkViewUsb, ABoxInItsBootLoaderShowsItsOwnNodeForRepair) {
-  using zelbus::testing::ScriptedBox;
   FreshHome home;
-  ScriptedBox::Script script;
-  // Mode 5: the boot loader; the box's identity: ID 45, version 2.9.
-  script.answer = [](int code, const ScriptedBox::Bytes&) -> std::optional<ScriptedBox::Bytes> {
-    if (code == 12) return ScriptedBox::Bytes{0x01, 5};
-    if (code == 31) return ScriptedBox::Bytes{0x01, 45, 29, 60};
-    if (code == 20) return std::nullopt;
-    return ScriptedBox::Bytes{0x01};
-  };
-  zelbus::testing::InstalledScriptedBox installed(ZELFTD2XX_SIM_PATH, script);
-  ASSERT_TRUE(installed.installed());
-  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  test::BoxInItsBootLoader box;
+  ASSERT_TRUE(box.ready());
   Window w;
   w.window.setRunPort(kUsbBox);
   w.window.connectAtStart();

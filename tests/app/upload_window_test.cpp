@@ -22,7 +22,6 @@
 #include "session/data_folders.h"
 #include "session/update_account.h"
 #include "sim/sim_instrument.h"
-#include "support/scripted_box.h"
 
 namespace maintix {
 namespace {
@@ -30,27 +29,13 @@ namespace {
 using test::FreshHome;
 using test::named;
 using test::settle;
+using test::whenShown;
 using test::Window;
 
 QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& start) {
   for (int i = 0; i < tree->topLevelItemCount(); ++i)
     if (tree->topLevelItem(i)->text(0).startsWith(start)) return tree->topLevelItem(i);
   return nullptr;
-}
-
-// Runs `act` on the next dialog of kind T shown as modal.
-template <typename T>
-void whenShown(std::function<void(T*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    QTimer::singleShot(10, modal, [modal, act] { act(modal); });
-  });
-  timer->start();
 }
 
 // Answers OK to every message box while it lives, keeping their texts.
@@ -238,19 +223,9 @@ TEST(UploadWindow, AFailedUpdateSaysWhyAndLeavesTheLinkAtWork) {
 }
 
 TEST(UploadWindow, ABoxInItsBootLoaderIsRepairedFromItsNode) {
-  using zelbus::testing::ScriptedBox;
   FreshHome home;
-  ScriptedBox::Script script;
-  // Mode 5: the boot loader; the box's identity: ID 45, version 2.9; every other request taken.
-  script.answer = [](int code, const ScriptedBox::Bytes&) -> std::optional<ScriptedBox::Bytes> {
-    if (code == 12) return ScriptedBox::Bytes{0x01, 5};
-    if (code == 31) return ScriptedBox::Bytes{0x01, 45, 29, 60};
-    if (code == 20) return std::nullopt;
-    return ScriptedBox::Bytes{0x01};
-  };
-  zelbus::testing::InstalledScriptedBox installed(ZELFTD2XX_SIM_PATH, script);
-  ASSERT_TRUE(installed.installed());
-  qputenv("MAINTIX_FTD2XX", ZELFTD2XX_SIM_PATH);
+  test::BoxInItsBootLoader box;
+  ASSERT_TRUE(box.ready());
   Window w;
   w.window.setRunPort("Interface USB SIM00001");
   w.window.connectAtStart();
