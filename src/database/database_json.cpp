@@ -223,13 +223,7 @@ std::string DatabaseToJson(const TZelbusDB& database) {
 }
 
 TZelbusDB DatabaseFromJson(std::string_view json) {
-  Json document;
-  try {
-    JsonDuplicateKeyCheck duplicates;
-    document = Json::parse(json, std::ref(duplicates));
-  } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
-    throw DatabaseError(fmt::format(fmt::runtime(ZT("JSON incorrect : {}")), e.what()));
-  }
+  const Json document = ParseCheckedJson(json);
   TZelbusDB database;
   JsonFieldReader fields(document, "");
   std::int32_t version = TZelbusDB::kStreamVersion;

@@ -178,4 +178,13 @@ std::string JsonDuplicateKeyCheck::path() const {
   return where;
 }
 
+OrderedJson ParseCheckedJson(std::string_view json) {
+  try {
+    JsonDuplicateKeyCheck duplicates;
+    return OrderedJson::parse(json, std::ref(duplicates));
+  } catch (const OrderedJson::exception& e) {  // syntax, and numbers too large for a double
+    throw DatabaseError(fmt::format(fmt::runtime(ZT("JSON incorrect : {}")), e.what()));
+  }
+}
+
 }  // namespace zelbus

@@ -103,4 +103,8 @@ class JsonDuplicateKeyCheck {
   std::vector<Level> levels_;
 };
 
+// A JSON document parsed with the duplicate-key check; DatabaseError "JSON incorrect : ..." for
+// a syntax error, a number too large for a double or a key given twice.
+OrderedJson ParseCheckedJson(std::string_view json);
+
 }  // namespace zelbus

@@ -135,13 +135,7 @@ std::string SettingsToJson(const InstrumentSettings& settings) {
 
 InstrumentSettings SettingsFromJson(std::string_view json) {
   try {
-    Json document;
-    try {
-      JsonDuplicateKeyCheck duplicates;
-      document = Json::parse(json, std::ref(duplicates));
-    } catch (const Json::exception& e) {  // syntax, and numbers too large for a double
-      throw DatabaseError(fmt::format(fmt::runtime(ZT("JSON incorrect : {}")), e.what()));
-    }
+    const Json document = ParseCheckedJson(json);
     return readSettings(document);
   } catch (const DatabaseError& e) {
     throw SettingsFileError(e.what());
