@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/virtual_clock.h"
+#include "trace/trace_set.h"
 #include "trace/trace_view.h"
 #include "trace/zelbus_trace.h"
 
@@ -92,6 +93,61 @@ void TraceLoad(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(trace.ViewLines.size());
 }
 BENCHMARK(TraceLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Two consecutive hourly files, recorded once, given the second hour first.
+const std::vector<std::string>& twoHourFiles() {
+  static const std::vector<std::string> paths = [] {
+    const std::string folder = benchFolder() + "/two_hours";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    VirtualClock clock;
+    TZelbusTrace trace(clock);
+    trace.SetFolder(folder);
+    recordHour(trace, clock);
+    const std::string first = trace.FileName;
+    recordHour(trace, clock);
+    return std::vector<std::string>{trace.FileName, first};
+  }();
+  return paths;
+}
+
+// Two hours read as one trace into memory, against loading the same files one after the other.
+void TraceSetLoad(benchmark::State& state) {
+  const std::vector<std::string>& paths = twoHourFiles();
+  double setSeconds = 0;
+  double filesSeconds = 0;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    trace::TraceSet set(paths);
+    set.Load();
+    setSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lines = set.size();
+    start = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) {
+      VirtualClock clock;
+      TZelbusTrace trace(clock);
+      trace.LoadFile(path);
+      benchmark::DoNotOptimize(trace.ViewLines.size());
+    }
+    filesSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["vs_files"] = setSeconds / filesSeconds;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(TraceSetLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two hours streamed a line at a time, as the command-line tool shows them.
+void TraceSetStream(benchmark::State& state) {
+  const trace::TraceSet set(twoHourFiles());
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    set.ReadLines([&lines](std::string_view) { ++lines; });
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(TraceSetStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void TraceFilterChange(benchmark::State& state) {
   VirtualClock clock;

@@ -12,6 +12,7 @@
 #include "cli/link_session.h"
 #include "platform/text_1252.h"
 #include "trace/trace_reader.h"
+#include "trace/trace_set.h"
 #include "trace/trace_view.h"
 #include "trace/zelbus_trace.h"
 
@@ -25,7 +26,7 @@ struct TraceOptions {
   std::string folder = ".";
   std::string boatName;
   RunOptions run;
-  std::string file;
+  std::vector<std::string> files;
   std::string text;
   bool matchCase = false;
   std::vector<std::string> hide;
@@ -59,14 +60,14 @@ void printLine(std::string_view line) {
   fmt::print("{}\n", text1252::toUtf8(line));
 }
 
-// The lines of a trace file, one at a time: a trace of any size is shown in bounded memory.
-void readLines(const std::string& path, const trace::LineHandler& line) {
-  trace::TraceFile file(path);
-  file.ReadLines(trace::FormatOfName(path, trace::kZipped), line);
+// The lines of the trace files as one trace, one at a time: traces of any size are shown in
+// bounded memory.
+void readLines(const std::vector<std::string>& paths, const trace::LineHandler& line) {
+  trace::TraceSet(paths).ReadLines(line);
 }
 
 void catTrace(const TraceOptions& options) {
-  readLines(options.file, printLine);
+  readLines(options.files, printLine);
 }
 
 // The lines that hold the text, as the trace window's search finds them: a match stays within a
@@ -78,7 +79,7 @@ void grepTrace(const TraceOptions& options) {
   std::size_t number = 0;
   std::size_t found = 0;
   std::string folded;
-  readLines(options.file, [&](std::string_view line) {
+  readLines(options.files, [&](std::string_view line) {
     ++number;
     if (needle.empty()) return;
     std::string_view haystack = line;
@@ -107,7 +108,7 @@ void showTrace(const TraceOptions& options) {
           fmt::format("élément de filtre inconnu : {} (@0100 à @01FF, #T ou all)", item));
     hidden.set(*index);
   }
-  readLines(options.file, [&hidden](std::string_view line) {
+  readLines(options.files, [&hidden](std::string_view line) {
     const std::optional<std::size_t> item = trace::TraceView::ItemOf(line);
     if (!item || !hidden[*item]) printLine(line);
   });
@@ -133,18 +134,30 @@ void addTraceCommand(CLI::App& app) {
   addRunOptions(*record, options->run);
   record->callback([options] { recordTrace(*options); });
 
+  // Several files are one trace: in the order their recordings started, a line "#== fichier
+  // NAME" before each file that follows another.
+  const char* const filesHelp =
+      "Fichiers de trace, lus comme une seule dans l'ordre de leurs débuts d'enregistrement";
   auto* cat = trace->add_subcommand("cat", "Affiche le texte d'une trace .ctz, .ctc ou .ctb");
-  cat->add_option("FILE", options->file, "Fichier de trace")->required();
+  cat->add_option("FILE", options->files, filesHelp)->required();
   cat->callback([options] { catTrace(*options); });
 
   auto* grep = trace->add_subcommand("grep", "Lignes d'une trace qui contiennent un texte");
-  grep->add_option("FILE", options->file, "Fichier de trace")->required();
-  grep->add_option("TEXT", options->text, "Texte cherché")->required();
+  // The last argument is the text, the ones before it the files.
+  grep->add_option("FILE", options->files,
+                   "Fichiers de trace, lus comme une seule dans l'ordre de leurs débuts "
+                   "d'enregistrement, puis en dernier le texte cherché")
+      ->expected(2, -1)
+      ->required();
   grep->add_flag("--match-case", options->matchCase, "Respecter la casse");
-  grep->callback([options] { grepTrace(*options); });
+  grep->callback([options] {
+    options->text = options->files.back();
+    options->files.pop_back();
+    grepTrace(*options);
+  });
 
   auto* show = trace->add_subcommand("show", "Affiche une trace filtrée");
-  show->add_option("FILE", options->file, "Fichier de trace")->required();
+  show->add_option("FILE", options->files, filesHelp)->required();
   show->add_option("--hide", options->hide, "Éléments masqués : @0115,#T… ou all")->delimiter(',');
   show->callback([options] { showTrace(*options); });
 }

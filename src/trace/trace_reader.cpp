@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -200,9 +201,27 @@ void TraceFile::ReadText(int format, const TextHandler& text) {
   read(reader);
 }
 
-void TraceFile::read(TraceReader& reader) {
+TraceText TraceFile::ReadAll(int format) {
+  std::string text;
+  // About what each format's text takes against its file.
+  const std::size_t growth = format == kZipped ? 6 : format == kBinary ? 2 : 1;
+  text.reserve(std::min(Size() * growth, kMaxTraceText));
+  ReadText(format, [&text](std::string_view piece) { text += piece; });
+  return TraceText(std::move(text));
+}
+
+std::vector<std::string> TraceFile::ReadFirstLines(int format, std::size_t count) {
+  std::vector<std::string> lines;
+  TraceReader reader(path_, format, [&lines, count](std::string_view line) {
+    if (lines.size() < count) lines.emplace_back(line);
+  });
+  read(reader, [&lines, count] { return lines.size() >= count; });
+  return lines;
+}
+
+void TraceFile::read(TraceReader& reader, const std::function<bool()>& enough) {
   std::string block(64 * 1024, '\0');
-  for (;;) {
+  while (!enough || !enough()) {
     const ssize_t count = ::read(fd_, block.data(), block.size());
     if (count == 0) break;
     if (count < 0) {
@@ -212,6 +231,7 @@ void TraceFile::read(TraceReader& reader) {
     }
     reader.Add(std::string_view(block.data(), static_cast<std::size_t>(count)));
   }
+  if (enough && enough()) return;
   reader.End();
 }
 

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "trace/trace_format.h"
+#include "trace/trace_text.h"
 
 namespace zelbus::trace {
 
@@ -71,11 +73,18 @@ class TraceFile {
   void ReadLines(int format, const LineHandler& line, std::size_t maxText = kMaxTraceText);
   // Hands on the file's text in pieces, checked as ReadLines checks it.
   void ReadText(int format, const TextHandler& text);
+  // The file's whole text, checked as ReadLines checks it.
+  TraceText ReadAll(int format);
+  // The file's first `count` lines, or all it holds when fewer, reading no further than they
+  // need; TraceError for what ReadLines refuses in those lines, and for the whole file when it
+  // holds fewer.
+  std::vector<std::string> ReadFirstLines(int format, std::size_t count);
   // The file's size, for reserving memory.
   std::size_t Size() const;
 
  private:
-  void read(TraceReader& reader);
+  // Reads until `enough` says so (then without checking the file's end) or to the end.
+  void read(TraceReader& reader, const std::function<bool()>& enough = {});
 
   std::string path_;
   int fd_ = -1;

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 
-#include "platform/text_1252.h"
 #include "link/zelbus_comm.h"
+#include "platform/text_1252.h"
 #include "trace/trace_reader.h"
 #include "trace/trace_writer.h"
 
@@ -212,12 +211,7 @@ void TZelbusTrace::LoadFile(const std::string& path) {
   trace::TraceFile file(path);
   FileFormat = trace::FormatOfName(path, FileFormat);
   ViewLines = {};
-  std::string text;
-  // About what each format's text takes against its file.
-  const std::size_t growth = FileFormat == kZipped ? 6 : FileFormat == kBinary ? 2 : 1;
-  text.reserve(std::min(file.Size() * growth, trace::kMaxTraceText));
-  file.ReadText(FileFormat, [&text](std::string_view piece) { text += piece; });
-  ViewLines = trace::TraceText(std::move(text));
+  ViewLines = file.ReadAll(FileFormat);
 }
 
 void AttachTrace(TZelbusTrace& trace, TZelbusComm& engine,
