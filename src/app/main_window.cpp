@@ -1216,7 +1216,7 @@ void MainWindow::readZoneRows(std::optional<std::size_t> first, bool onlyFirst,
                               const std::function<bool()>& cancelled) {
   if (!zones_.Instrument()) return;
   zelbus::BusZoneMemoryOpener opener(session_->engine());
-  PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+  PanelStatusBar status(panels_);
   zones_.ReadZones(opener, conversionContext(cancelled), first, onlyFirst, zoneEvents(cancelled),
                    &status);
 }
@@ -1233,7 +1233,7 @@ void MainWindow::resetZones() {
   zoneOperation(true, [this](const std::function<bool()>& cancelled) {
     if (!zones_.Instrument()) return;
     zelbus::BusZoneMemoryOpener opener(session_->engine());
-    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    PanelStatusBar status(panels_);
     zones_.ResetAll(opener, conversionContext(cancelled), zoneEvents(cancelled), &status);
   });
 }
@@ -1456,7 +1456,7 @@ void MainWindow::saveSettings() {
   std::optional<zelbus::SettingsSaving> saving;
   zoneOperation(true, [&](const std::function<bool()>& cancelled) {
     zelbus::BusZoneMemoryOpener opener(session_->engine());
-    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    PanelStatusBar status(panels_);
     saving = zelbus::SaveSettings(file.toStdString(), opener, *instrument,
                                   conversionContext(cancelled), {cancelled}, &status);
   });
@@ -1503,7 +1503,7 @@ void MainWindow::compareSettings() {
   std::optional<zelbus::SettingsComparison> comparison;
   zoneOperation(true, [&](const std::function<bool()>& cancelled) {
     zelbus::BusZoneMemoryOpener opener(session_->engine());
-    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    PanelStatusBar status(panels_);
     comparison = zelbus::CompareSettings(*settings, opener, *instrument,
                                          conversionContext(cancelled), {cancelled}, &status);
   });
@@ -1532,7 +1532,7 @@ void MainWindow::restoreSettings() {
   };
   zoneOperation(true, [&](const std::function<bool()>& cancelled) {
     zelbus::BusZoneMemoryOpener opener(session_->engine());
-    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    PanelStatusBar status(panels_);
     restoring =
         zelbus::RestoreSettings(*settings, opener, *instrument, conversionContext(cancelled),
                                 confirm, {cancelled}, &status);
@@ -1554,7 +1554,7 @@ void MainWindow::onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& r
   if (!instrument) return;
   zoneOperation(false, [this, instrument, &run](const std::function<bool()>&) {
     zelbus::BusZoneMemoryOpener opener(session_->engine());
-    PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+    PanelStatusBar status(panels_);
     zelbus::InstrumentSpies spies(instrument, opener, conversionContext(), &status);
     run(spies);
   });
@@ -1571,7 +1571,7 @@ void MainWindow::fillInformation() {
       QDir(QString::fromStdString(folders_.notice))
           .filePath(QString::fromStdString(zelbus::ManualLanguageFolder(settings_.lcid)));
   zelbus::BusZoneMemoryOpener opener(session_->engine());
-  PanelStatusBar status({panels_[0], panels_[1], panels_[2], panels_[3]});
+  PanelStatusBar status(panels_);
   zelbus::InstrumentSpies spies(&instrument, opener, conversionContext(), &status);
   const char separator = QLocale().decimalPoint().at(0).toLatin1();
   zelbus::TZelbusComm& engine = session_->engine();

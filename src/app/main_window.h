@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -266,7 +267,7 @@ class MainWindow : public QMainWindow {
   QMenu* networkMenu_ = nullptr;
   QAction* networkMenuAction_ = nullptr;
   QAction* fileSeparator_ = nullptr;
-  QLabel* panels_[4] = {};
+  std::array<QLabel*, 4> panels_{};
   QTabWidget* pages_ = nullptr;
   QTabWidget* maintenancePages_ = nullptr;
   QTabWidget* databasePages_ = nullptr;
