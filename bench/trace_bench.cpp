@@ -169,8 +169,8 @@ void TraceSearch(benchmark::State& state) {
   trace.LoadFile(hourFile());
   const trace::TraceView view(trace.ViewLines);
   const bool matchCase = state.range(0) != 0;
-  view.FindNext("@01FF", 0, matchCase);  // a case-blind search folds the trace once, first
-  for (auto _ : state) benchmark::DoNotOptimize(view.FindNext("@01FF", 0, matchCase));
+  // No channel of the recording is 0xFF: every line is searched.
+  for (auto _ : state) benchmark::DoNotOptimize(view.FindNext("@01FF", {}, matchCase));
 }
 BENCHMARK(TraceSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

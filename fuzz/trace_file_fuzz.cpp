@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   view.SetChecked(data[0], false);
   view.SetChecked(zelbus::trace::TraceView::kTimeStampItem, (data[0] & 2) != 0);
   view.Refresh();
-  view.FindNext("@01", data[0], (data[0] & 4) != 0);
-  view.Text();
+  // From any row and column, the rows past the end included.
+  const zelbus::trace::TraceView::Position from{data[0] % (view.RowCount() + 2u), data[0] / 16u};
+  view.FindNext("@01", from, (data[0] & 4) != 0);
+  view.FindNext("\xE9t", from, false);
+  for (std::size_t row = 0; row < view.RowCount(); ++row) view.Row(row);
   return 0;
 }

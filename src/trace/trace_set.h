@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trace/trace_lines.h"
 #include "trace/trace_reader.h"
 #include "trace/trace_text.h"
 
@@ -16,7 +17,7 @@ namespace zelbus::trace {
 // in the order in which the recordings started, with a boundary line before each file that
 // follows another. Every file goes through its own bounded reader, so that one that is no trace,
 // is damaged or holds too much text is refused by its name.
-class TraceSet {
+class TraceSet : public TraceLines {
  public:
   // Year, month, day, hour, minute, second: they compare in time order.
   using Start = std::array<int, 6>;
@@ -44,8 +45,8 @@ class TraceSet {
   // reached by their index. A failure keeps what was loaded before.
   void Load();
   // The lines loaded, the boundary lines included.
-  std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
-  std::string_view line(std::size_t index) const;
+  std::size_t size() const override { return ends_.empty() ? 0 : ends_.back(); }
+  std::string_view line(std::size_t index) const override;
 
   // "#== fichier NAME", NAME the file's name without its folder. Beginning with "#" but not
   // "#T", it is always shown by the filter, as the header and mark lines are.

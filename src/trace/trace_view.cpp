@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "platform/text_1252.h"
@@ -18,9 +19,40 @@ int hexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+// Boyer-Moore-Horspool on the upper case of each byte, from a table made once per search, so
+// that no upper-case copy of the trace is made.
+class CaseBlindSearcher {
+ public:
+  explicit CaseBlindSearcher(std::string_view needle) {
+    for (std::size_t c = 0; c < 256; ++c)
+      upper_[c] = static_cast<unsigned char>(text1252::upperOf(static_cast<char>(c)));
+    for (const char c : needle) needle_.push_back(upper_[static_cast<unsigned char>(c)]);
+    skip_.fill(needle_.size());
+    for (std::size_t i = 0; i + 1 < needle_.size(); ++i) skip_[needle_[i]] = needle_.size() - 1 - i;
+  }
+
+  template <typename Iterator>
+  std::pair<Iterator, Iterator> operator()(Iterator first, Iterator last) const {
+    const std::size_t length = needle_.size();
+    for (Iterator at = first; static_cast<std::size_t>(last - at) >= length;) {
+      std::size_t i = length;
+      while (i > 0 && upper_[static_cast<unsigned char>(at[i - 1])] == needle_[i - 1]) --i;
+      if (i == 0) return {at, at + static_cast<std::ptrdiff_t>(length)};
+      at += static_cast<std::ptrdiff_t>(
+          skip_[upper_[static_cast<unsigned char>(at[static_cast<std::ptrdiff_t>(length) - 1])]]);
+    }
+    return {last, last};
+  }
+
+ private:
+  std::array<unsigned char, 256> upper_{};
+  std::array<std::size_t, 256> skip_{};
+  std::vector<unsigned char> needle_;
+};
+
 }  // namespace
 
-TraceView::TraceView(const TraceText& lines) : lines_(lines) {
+TraceView::TraceView(const TraceLines& lines) : lines_(lines) {
   checked_.set();
   items_.reserve(lines_.size());
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -60,55 +92,33 @@ void TraceView::SetAllChecked(bool checked) {
 
 void TraceView::Refresh() {
   visible_.clear();
-  offsets_.clear();
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] != kAlwaysShown && !checked_[items_[i]]) continue;
-    visible_.push_back(static_cast<std::uint32_t>(i));
-    offsets_.push_back(offset);
-    offset += lines_.line(i).size() + 2;
-  }
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i] == kAlwaysShown || checked_[items_[i]])
+      visible_.push_back(static_cast<std::uint32_t>(i));
+  visible_.shrink_to_fit();
 }
 
-std::string TraceView::Text() const {
-  std::string text;
-  for (std::size_t i = 0; i < visible_.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += lines_.line(visible_[i]);
-  }
-  return text;
+std::size_t TraceView::RowAtOrAfter(std::size_t line) const {
+  return static_cast<std::size_t>(std::lower_bound(visible_.begin(), visible_.end(), line) -
+                                  visible_.begin());
 }
 
-std::size_t TraceView::VisibleLineAt(std::size_t offset) const {
-  const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
-  return after == offsets_.begin() ? 0 : static_cast<std::size_t>(after - offsets_.begin()) - 1;
-}
-
-std::optional<std::size_t> TraceView::FindNext(std::string_view needle, std::size_t from,
-                                               bool matchCase) const {
-  if (needle.empty() || visible_.empty()) return std::nullopt;
-  std::string foldedNeedle;
-  if (!matchCase) {
-    if (folded_.empty()) folded_ = text1252::toUpper(lines_.text());
-    foldedNeedle = text1252::toUpper(needle);
-    needle = foldedNeedle;
-  }
-  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-  // The visible line that holds `from`, then the lines after it; a match stays within a line.
-  for (std::size_t index = VisibleLineAt(from); index < visible_.size(); ++index) {
-    const std::string_view text = lines_.line(visible_[index]);
-    const std::size_t skip = from > offsets_[index] ? from - offsets_[index] : 0;
-    if (skip >= text.size()) continue;
-    std::string_view haystack = text;
-    if (!matchCase)
-      haystack = std::string_view(folded_).substr(
-          static_cast<std::size_t>(text.data() - lines_.text().data()), text.size());
-    const auto found =
-        std::search(haystack.begin() + static_cast<std::ptrdiff_t>(skip), haystack.end(), searcher);
-    if (found != haystack.end())
-      return offsets_[index] + static_cast<std::size_t>(found - haystack.begin());
-  }
-  return std::nullopt;
+std::optional<TraceView::Position> TraceView::FindNext(std::string_view needle, Position from,
+                                                       bool matchCase) const {
+  if (needle.empty()) return std::nullopt;
+  const auto search = [&](const auto& searcher) -> std::optional<Position> {
+    for (std::size_t row = from.row; row < visible_.size(); ++row) {
+      const std::string_view text = Row(row);
+      const std::size_t skip = row == from.row ? from.column : 0;
+      if (skip + needle.size() > text.size()) continue;
+      const auto found =
+          std::search(text.begin() + static_cast<std::ptrdiff_t>(skip), text.end(), searcher);
+      if (found != text.end()) return Position{row, static_cast<std::size_t>(found - text.begin())};
+    }
+    return std::nullopt;
+  };
+  if (matchCase) return search(std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+  return search(CaseBlindSearcher(needle));
 }
 
 }  // namespace zelbus::trace

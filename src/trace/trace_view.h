@@ -7,19 +7,27 @@
 #include <string_view>
 #include <vector>
 
-#include "trace/trace_text.h"
+#include "trace/trace_lines.h"
 
 namespace zelbus::trace {
 
 // What the trace window shows of a loaded trace: the lines that the filter lets through, and
-// the search in that text.
+// the search in them. The view holds two small numbers a line, never a copy of the text, so
+// that an hour's trace (a million lines) is paged through rather than laid out.
 class TraceView {
  public:
   // The filter's items: @0100 to @01FF, then #T.
   static constexpr std::size_t kItemCount = 257;
   static constexpr std::size_t kTimeStampItem = 256;
 
-  explicit TraceView(const TraceText& lines);
+  // A place in the shown lines: a row of Visible() and a byte of that line.
+  struct Position {
+    std::size_t row = 0;
+    std::size_t column = 0;
+    bool operator==(const Position&) const = default;
+  };
+
+  explicit TraceView(const TraceLines& lines);
 
   // "@01%2.2x" for 0..255, "#T" for 256.
   static std::string ItemName(std::size_t item);
@@ -34,23 +42,21 @@ class TraceView {
 
   // The visible lines, by their index in the trace.
   const std::vector<std::uint32_t>& Visible() const { return visible_; }
-  // The visible lines as the view's text, lines separated by CR LF.
-  std::string Text() const;
-  // The index in Visible() of the line that holds `offset` of the view's text.
-  std::size_t VisibleLineAt(std::size_t offset) const;
-  // The next match at or after `from` in the view's text; none when there is no other.
-  std::optional<std::size_t> FindNext(std::string_view needle, std::size_t from,
-                                      bool matchCase) const;
+  std::size_t RowCount() const { return visible_.size(); }
+  std::string_view Row(std::size_t row) const { return lines_.line(visible_[row]); }
+  // The first visible row at or after the trace's line `line`; RowCount() when none is.
+  std::size_t RowAtOrAfter(std::size_t line) const;
+  // The next match at or after `from` in the shown lines, a match never spanning two lines;
+  // none when there is no other. Without `matchCase`, letters match in either case,
+  // accented ones included.
+  std::optional<Position> FindNext(std::string_view needle, Position from, bool matchCase) const;
 
  private:
-  const TraceText& lines_;
+  const TraceLines& lines_;
   std::bitset<kItemCount> checked_;
   std::vector<std::uint32_t> visible_;
-  // Where each visible line starts in the view's text.
-  std::vector<std::size_t> offsets_;
   // The trace's items, worked out once per trace: 0xFFFF for lines always shown.
   std::vector<std::uint16_t> items_;
-  mutable std::string folded_;  // upper-case copy of the trace, made by the first such search
 };
 
 }  // namespace zelbus::trace

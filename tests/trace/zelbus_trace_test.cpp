@@ -358,13 +358,23 @@ TEST(TraceViewTest, FilterKeysAndSearch) {
   view.SetChecked(0x15, true);
   view.Refresh();
   EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{0, 1, 3, 5, 6}));
-  const std::string shown = view.Text();
-  EXPECT_EQ(view.FindNext("0A3F", 0, true), shown.find("0A3F"));
-  EXPECT_EQ(view.FindNext("0b3f", 0, true), shown.find("0b3f"));
-  EXPECT_EQ(view.FindNext("0B3F", 0, true), std::nullopt);
-  EXPECT_EQ(view.FindNext("0a3f", 0, false), shown.find("0A3F"));
-  EXPECT_EQ(view.FindNext("@0115", shown.find("0A3F"), false), shown.find("@0115 0b3f"));
-  EXPECT_EQ(view.FindNext("@01F0", 0, false), std::nullopt) << "hidden lines are not searched";
+  // Rows now: 0 header, 1 start, 2 @0115 0A3F, 3 mark, 4 @0115 0b3f.
+  using Position = trace::TraceView::Position;
+  EXPECT_EQ(view.FindNext("0A3F", {}, true), (Position{2, 6}));
+  EXPECT_EQ(view.FindNext("0b3f", {}, true), (Position{4, 6}));
+  EXPECT_EQ(view.FindNext("0B3F", {}, true), std::nullopt);
+  EXPECT_EQ(view.FindNext("0a3f", {}, false), (Position{2, 6}));
+  EXPECT_EQ(view.FindNext("@0115", {2, 1}, false), (Position{4, 0})) << "forward from a match";
+  EXPECT_EQ(view.FindNext("@01F0", {}, false), std::nullopt) << "hidden lines are not searched";
+  EXPECT_EQ(view.FindNext("D\xC9"
+                          "BUT",
+                          {}, false),
+            (Position{1, 3}))
+      << "accents in either case";
+  EXPECT_EQ(view.FindNext("3F\r\n#1", {}, false), std::nullopt) << "a match stays in its line";
+  EXPECT_EQ(view.FindNext("A3F", {9, 0}, false), std::nullopt);
+  EXPECT_EQ(view.RowAtOrAfter(4), 3u) << "line 4 (@01F0) hidden: the mark's row follows";
+  EXPECT_EQ(view.RowAtOrAfter(7), view.RowCount());
 }
 
 TEST(TraceEngine, RecordsWhatTheEngineHears) {
