@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "hour_trace.h"
 #include "platform/virtual_clock.h"
 #include "trace/trace_set.h"
 #include "trace/trace_view.h"
@@ -14,40 +15,16 @@
 namespace zelbus {
 namespace {
 
-// One hour of a bus at 9600 baud under full load: a word every 1.146 ms, about 3.1 million
-// words, in the master's pattern of a poll and two data words.
-constexpr std::int64_t kWordsPerHour = 3'141'000;
+using bench::kWordsPerHour;
+using bench::recordHour;
 
 std::string benchFolder() {
   return (std::filesystem::temp_directory_path() / "maintix-trace-bench").string();
 }
 
-void recordHour(TZelbusTrace& trace, VirtualClock& clock) {
-  trace.SetRecording(true);
-  std::int64_t elapsedUs = 0;
-  for (std::int64_t i = 0; i < kWordsPerHour; ++i) {
-    const std::uint16_t word = i % 3 == 0 ? static_cast<std::uint16_t>(0x100 + (i / 3) % 200 + 21)
-                                          : static_cast<std::uint16_t>((i * 37) & 0xFF);
-    trace.LogData(word);
-    elapsedUs += 1146;
-    if (elapsedUs >= 1000) {
-      clock.sleepNs(elapsedUs / 1000 * 1'000'000);
-      elapsedUs %= 1000;
-    }
-  }
-  trace.SetRecording(false);
-}
-
 // The hour's file, recorded once for the benchmarks that read it.
 const std::string& hourFile() {
-  static const std::string path = [] {
-    std::filesystem::create_directories(benchFolder());
-    VirtualClock clock;
-    TZelbusTrace trace(clock);
-    trace.SetFolder(benchFolder());
-    recordHour(trace, clock);
-    return trace.FileName;
-  }();
+  static const std::string path = bench::recordHourFile(benchFolder());
   return path;
 }
 

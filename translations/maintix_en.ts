@@ -607,10 +607,6 @@
         <translation>Maintenance</translation>
     </message>
     <message>
-        <source>Format des fichiers de trace</source>
-        <translation>Trace file format</translation>
-    </message>
-    <message>
         <source>Trace</source>
         <translation>Trace</translation>
     </message>
@@ -852,6 +848,58 @@ The instruments will be shown without the database.</translation>
         <source>Instrument mis à jour avec succès.</source>
         <translation>Instrument updated successfully.</translation>
     </message>
+    <message>
+        <source>Enregistrer</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Commencer l&apos;enregistrement des trames zelbus</source>
+        <translation>Start recording the zelbus frames</translation>
+    </message>
+    <message>
+        <source>Poser une marque #1</source>
+        <translation>Set mark #1</translation>
+    </message>
+    <message>
+        <source>Poser une marque #2</source>
+        <translation>Set mark #2</translation>
+    </message>
+    <message>
+        <source>Marquer les erreurs</source>
+        <translation>Mark the errors</translation>
+    </message>
+    <message>
+        <source>Ajouter une marque sur erreur</source>
+        <translation>Add a mark on each error</translation>
+    </message>
+    <message>
+        <source>Rechercher</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Rechercher texte</source>
+        <translation>Find text</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;enregistrement des trames zelbus</source>
+        <translation>Stop recording the zelbus frames</translation>
+    </message>
+    <message>
+        <source>Ouvrir Trace Zelbus</source>
+        <translation>Open Zelbus trace</translation>
+    </message>
+    <message>
+        <source>Trace zelbus (*.ctz)</source>
+        <translation>Zelbus trace (*.ctz)</translation>
+    </message>
+    <message>
+        <source>Datalog zelbus (*.ctc)</source>
+        <translation>Zelbus datalog (*.ctc)</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers (*)</source>
+        <translation>All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>maintix::NetworkView</name>
@@ -988,6 +1036,76 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Remarque</source>
         <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::TraceFindDialog</name>
+    <message>
+        <source>Rechercher</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Respecter la casse</source>
+        <translation>Match case</translation>
+    </message>
+    <message>
+        <source>Suivant</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>&amp;Rechercher :</source>
+        <translation>&amp;Find:</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::TracePage</name>
+    <message>
+        <source>Format des fichiers de trace</source>
+        <translation>Trace file format</translation>
+    </message>
+    <message>
+        <source>Etat de la trace</source>
+        <translation>Trace state</translation>
+    </message>
+    <message>
+        <source>Lignes de la trace</source>
+        <translation>Trace lines</translation>
+    </message>
+    <message>
+        <source>Filtre des lignes</source>
+        <translation>Line filter</translation>
+    </message>
+    <message>
+        <source>Tout filtrer</source>
+        <translation>Filter all</translation>
+    </message>
+    <message>
+        <source>Cache toutes les lignes de commande et d&apos;heure</source>
+        <translation>Hides every command and time line</translation>
+    </message>
+    <message>
+        <source>Ne rien filtrer</source>
+        <translation>Filter nothing</translation>
+    </message>
+    <message>
+        <source>Montre toutes les lignes</source>
+        <translation>Shows every line</translation>
+    </message>
+    <message>
+        <source>%1 à %2 (%3 fichiers)</source>
+        <translation>%1 to %2 (%3 files)</translation>
+    </message>
+    <message>
+        <source>Enregistrement en cours : %1</source>
+        <translation>Recording: %1</translation>
+    </message>
+    <message>
+        <source>Texte non trouvé</source>
+        <translation>Text not found</translation>
     </message>
 </context>
 <context>

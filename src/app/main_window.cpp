@@ -47,6 +47,7 @@
 #include "app/preferences_dialog.h"
 #include "app/settings_differences_dialog.h"
 #include "app/sortable_list.h"
+#include "app/trace_page.h"
 #include "app/upload_dialog.h"
 #include "app/wait_dialog.h"
 #include "app/zone_list_view.h"
@@ -125,6 +126,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   createToolBar();
   createStatusBar();
   createPages();
+  trace_.ErrorMarkBase = 100;
+  // Raised inside the engine's receiving when the hour's file cannot be written.
+  trace_.OnStop = [this] { QTimer::singleShot(0, this, &MainWindow::traceStopped); };
   auto* boatTimer = new QTimer(this);
   boatTimer->setInterval(kBoatTickMs);
   connect(boatTimer, &QTimer::timeout, this, &MainWindow::keepBoatLevel);
@@ -146,6 +150,12 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  // Written while the link, whose clock the trace reads, is still there; nobody is left to hear
+  // a failure.
+  try {
+    trace_.SetRecording(false);
+  } catch (const std::exception&) {
+  }
 }
 
 QAction* MainWindow::addAction(const QString& name, const QString& caption, const QString& hint,
@@ -198,9 +208,18 @@ void MainWindow::createActions() {
             tr("Écrit dans l'instrument les valeurs d'un fichier de réglages qui diffèrent"));
   addAction("StatChannel", tr("Statistique lecture canal"), {}, true);
   addAction("StatID", tr("Statistique lecture ID"), {}, true);
+  addAction("TraceOnOff", tr("Enregistrer"), tr("Commencer l'enregistrement des trames zelbus"),
+            true)
+      ->setIcon(icon(QStyle::SP_MediaPlay));
+  addAction("Mark1", tr("Poser une marque #1"));
+  addAction("Mark2", tr("Poser une marque #2"));
+  addAction("MarkErrors", tr("Marquer les erreurs"), tr("Ajouter une marque sur erreur"), true);
+  addAction("FindTraceText", tr("Rechercher"), tr("Rechercher texte"))
+      ->setIcon(icon(QStyle::SP_FileDialogContentsView));
+  action("FindTraceText")->setShortcut(QKeySequence::Find);
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name : {"New", "Open", "CloseFile", "UpdateCheck", "FtpHistory"})
+  for (const char* name : {"New", "UpdateCheck", "FtpHistory"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
@@ -230,6 +249,22 @@ void MainWindow::createActions() {
   connect(action("CompareSettings"), &QAction::triggered, this, &MainWindow::compareSettings);
   connect(action("RestoreSettings"), &QAction::triggered, this, &MainWindow::restoreSettings);
   connect(action("RefreshAllTree"), &QAction::triggered, this, &MainWindow::readAllTree);
+  connect(action("TraceOnOff"), &QAction::triggered, this, &MainWindow::recordTrace);
+  connect(action("Mark1"), &QAction::triggered, this, [this] { trace_.AddMark(1); });
+  connect(action("Mark2"), &QAction::triggered, this, [this] { trace_.AddMark(2); });
+  connect(action("MarkErrors"), &QAction::toggled, this,
+          [this](bool on) { trace_.MarkErrors = on; });
+  connect(action("FindTraceText"), &QAction::triggered, this, [this] { tracePage_->showFind(); });
+  // The file actions act on the page shown; the database page's files come with that page.
+  connect(action("Open"), &QAction::triggered, this, [this] {
+    if (pages_->currentWidget() != tracePage_) return;
+    const QStringList files = chooseTraces({});
+    if (!files.isEmpty()) openTraces(files);
+  });
+  connect(action("CloseFile"), &QAction::triggered, this, [this] {
+    if (pages_->currentWidget() == tracePage_) tracePage_->clear();
+    scheduleIdlePass();
+  });
   connect(action("UpdateHistory"), &QAction::triggered, this, [this] {
     const QString file = text(zelbus::session::UpdateHistoryFile(folders_));
     if (!QFileInfo::exists(file)) {
@@ -445,20 +480,15 @@ void MainWindow::createPages() {
   maintenancePages_->addTab(busHealthPage_, tr("Santé du bus"));
   pages_->addTab(maintenance, tr("Maintenance"));
 
-  auto* trace = new QWidget(pages_);
-  trace->setObjectName("TabTrace");
-  auto* format = new QComboBox(trace);
-  format->setObjectName("CmbBoxFormatLog");
-  format->setAccessibleName(tr("Format des fichiers de trace"));
-  format->addItems({"Capture Zelbus Zipped (*.ctz)", "Capture Zelbus Crypted (*.ctc)"});
-  connect(format, &QComboBox::activated, this, [this](int index) {
+  tracePage_ = new TracePage({action("TraceOnOff"), action("Mark1"), action("Mark2"),
+                              action("MarkErrors"), action("FindTraceText")},
+                             pages_);
+  connect(tracePage_->formatList(), &QComboBox::activated, this, [this](int index) {
     settings_.formatLog = index;
+    trace_.FileFormat = index;
     store_.writeFormatLog(index);
   });
-  auto* traceLayout = new QVBoxLayout(trace);
-  traceLayout->addWidget(format, 0, Qt::AlignLeft);
-  traceLayout->addStretch();
-  pages_->addTab(trace, tr("Trace"));
+  pages_->addTab(tracePage_, tr("Trace"));
 
   auto* database = new QWidget(pages_);
   database->setObjectName("TabDatabase");
@@ -512,6 +542,7 @@ void MainWindow::locateFolders() {
   // Created when missing; a failure shows later, where a file is written there.
   std::error_code ignored;
   std::filesystem::create_directories(folders_.trace, ignored);
+  trace_.SetFolder(folders_.trace);
   std::filesystem::create_directories(folders_.snapshot, ignored);
   workingData_ = zelbus::session::locateWorkingData(folders_);
   aboutBox_->setDataNote(text(workingData_.notice()));
@@ -536,8 +567,8 @@ void MainWindow::readSettings() {
   applySettings();
   action("LanguageFrench")->setChecked(settings_.lcid == ApplicationSettings::kFrench);
   action("LanguageEnglish")->setChecked(settings_.lcid == ApplicationSettings::kEnglish);
-  if (auto* format = findChild<QComboBox*>("CmbBoxFormatLog"))
-    format->setCurrentIndex(settings_.formatLog);
+  tracePage_->formatList()->setCurrentIndex(settings_.formatLog);
+  trace_.FileFormat = settings_.formatLog;
   if (const auto saved = zelbus::session::savedPortStillThere(store_.readComPort(), portNames()))
     comPort_ = *saved;
   if (runPort_) comPort_ = *runPort_;
@@ -640,12 +671,77 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         tr("Vous devrez réactiver l'afficheur maître pour faire fonctionner votre réseau "
            "Zelbus !"));
   closePort();
+  if (trace_.Recording()) {
+    try {
+      trace_.SetRecording(false);
+    } catch (const std::exception& error) {
+      QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+    }
+  }
   event->accept();
+}
+
+void MainWindow::recordTrace(bool on) {
+  QAction* record = action("TraceOnOff");
+  trace_.FileFormat = tracePage_->formatList()->currentIndex();
+  trace_.Header = settings_.boatName;
+  try {
+    trace_.SetRecording(on);
+  } catch (const std::exception& error) {
+    // Not started, or stopped with its file not written: the button shows what is.
+    record->setChecked(trace_.Recording());
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+    if (!trace_.Recording()) traceStopped();
+    return;
+  }
+  if (on) {
+    record->setToolTip(tr("Arrêter l'enregistrement des trames zelbus"));
+    tracePage_->showRecording(QFileInfo(text(trace_.FileName)).fileName());
+    runIdlePass();
+    return;
+  }
+  traceStopped();
+  // The file just written is offered for reading.
+  const QStringList files = chooseTraces(text(trace_.FileName));
+  if (!files.isEmpty()) openTraces(files);
+}
+
+void MainWindow::traceStopped() {
+  QAction* record = action("TraceOnOff");
+  record->setChecked(false);
+  record->setToolTip(tr("Commencer l'enregistrement des trames zelbus"));
+  tracePage_->clearLabel();
+  runIdlePass();
+}
+
+QStringList MainWindow::chooseTraces(const QString& proposed) {
+  QFileDialog chooser(this, tr("Ouvrir Trace Zelbus"), text(trace_.Folder()));
+  chooser.setFileMode(QFileDialog::ExistingFiles);
+  const QStringList filters = {tr("Trace zelbus (*.ctz)"), tr("Datalog zelbus (*.ctc)"),
+                               tr("Tous les fichiers (*)")};
+  chooser.setNameFilters(filters);
+  chooser.selectNameFilter(
+      filters.value(trace_.FileFormat == zelbus::TZelbusTrace::kCrypted ? 1 : 0));
+  chooser.setDefaultSuffix(trace_.FileFormat == zelbus::TZelbusTrace::kCrypted ? "ctc" : "ctz");
+  if (!proposed.isEmpty()) chooser.selectFile(proposed);
+  return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
+}
+
+void MainWindow::openTraces(const QStringList& files) {
+  if (tracePage_->load(files)) pages_->setCurrentWidget(tracePage_);
+  scheduleIdlePass();
 }
 
 void MainWindow::attach(zelbus::session::LinkSession& session) {
   // The window shows the failures of sub-channel exchanges ("****").
   session.engine().RaiseSubErrors = true;
+  // A file that cannot be written when the hour turns stops the recording: said once the
+  // engine's receiving has returned.
+  zelbus::AttachTrace(trace_, session.engine(), [this](const std::string& message) {
+    QTimer::singleShot(0, this, [this, error = text(message)] {
+      QMessageBox::critical(this, windowTitle(), error);
+    });
+  });
   zelbus::Dispatcher& dispatcher = session.dispatcher();
   // Work posted by the link's threads runs on the window's thread; while the link waits, the
   // window keeps painting (its actions are suspended meanwhile).
@@ -986,6 +1082,7 @@ QString MainWindow::slaveMessage() const {
 }
 
 void MainWindow::scanTick() {
+  if (trace_.Recording()) tracePage_->blink(QFileInfo(text(trace_.FileName)).fileName());
   // Never inside a wait of the link, nor while the window connects or rebuilds.
   if (!session_ || connecting_ || inLinkWait_ || pumping_) return;
   scanTimer_->stop();
@@ -1102,7 +1199,15 @@ void MainWindow::connectAtStart() {
 }
 
 void MainWindow::openFiles(const QStringList& files) {
+  // Trace files, however many, open as one trace.
+  QStringList traces;
+  for (const QString& file : files)
+    if (const QString suffix = QFileInfo(file).suffix().toLower();
+        suffix == "ctz" || suffix == "ctc" || suffix == "ctb")
+      traces << file;
+  if (!traces.isEmpty()) openTraces(traces);
   for (const QString& file : files) {
+    if (traces.contains(file)) continue;
     // A snapshot is emulated as a network, once the window is free of any link.
     if (file.endsWith(".tss", Qt::CaseInsensitive) && !session_ && !connecting_) {
       action("Emulate")->setChecked(true);
@@ -1634,6 +1739,8 @@ zelbus::session::WindowState MainWindow::idleState() const {
   state.emulatorAttached = session_ && session_->player();
   state.baseCaption = baseCaption_.toStdString();
   state.databaseFileName = "Zelbus.tdb";
+  state.traceOn = action("TraceOnOff")->isChecked();
+  state.traceHasLines = tracePage_->hasLines();
   return state;
 }
 
@@ -1692,9 +1799,17 @@ void MainWindow::runIdlePass() {
   }
   enable("Save", view.saveEnabled);
   enable("SaveAs", view.saveAsEnabled);
-  enable("CloseFile", view.closeFileEnabled);
+  // The database page's files come with that page.
+  const bool onDatabase = view.newVisible;
+  enable("CloseFile", view.closeFileEnabled && !onDatabase);
+  enable("Mark1", view.marksEnabled);
+  enable("Mark2", view.marksEnabled);
+  enable("FindTraceText", view.findTraceTextEnabled);
+  enable("TraceOnOff", true);
+  enable("MarkErrors", true);
+  tracePage_->formatList()->setEnabled(!trace_.Recording());
   enable("New", true);
-  enable("Open", true);
+  enable("Open", !onDatabase);
   enable("OpenPort", !connecting_ && !comPort_.empty() && !action("Emulate")->isChecked());
   enable("Emulate", !connecting_ && !action("OpenPort")->isChecked());
   enable("UpdateCheck", true);

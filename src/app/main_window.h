@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/link_clock.h"
 #include "app/password_store.h"
 #include "app/settings_store.h"
 #include "database/zelbus_db.h"
@@ -26,6 +27,7 @@
 #include "session/master_talkers.h"
 #include "session/network_tree.h"
 #include "session/network_units.h"
+#include "trace/zelbus_trace.h"
 
 class QAction;
 class QCheckBox;
@@ -48,6 +50,7 @@ class ChannelPlot;
 class NetworkView;
 class NodeIcons;
 class PreferencesDialog;
+class TracePage;
 
 // What the window takes from the system's configuration.
 struct WindowServices {
@@ -109,6 +112,9 @@ class MainWindow : public QMainWindow {
   // Moves a virtual boat or a played snapshot on by `ms` of its time, as the window's own timer
   // does to keep it level with real time.
   void advanceBoat(std::int64_t ms);
+  // The bus trace of the window, recorded from either link, and its page.
+  zelbus::TZelbusTrace& trace() { return trace_; }
+  TracePage* tracePage() const { return tracePage_; }
 
  Q_SIGNALS:
   // A file the window has no page for yet, or cannot open.
@@ -198,6 +204,12 @@ class MainWindow : public QMainWindow {
   void restoreSettings();
   // Runs an operation of the box group on the selected box's named spies.
   void onSelectedBox(const std::function<void(zelbus::NamedSpies&)>& run);
+  // The trace page's recording and files.
+  void recordTrace(bool on);
+  void traceStopped();
+  // The trace files the user picks in the trace dialog, `proposed` selected; none on Cancel.
+  QStringList chooseTraces(const QString& proposed);
+  void openTraces(const QStringList& files);
   // No link engine is open, nor searching: the port and the channel format may change.
   bool linkClosed() const;
   // The slave connection's message of panel 0.
@@ -242,6 +254,10 @@ class MainWindow : public QMainWindow {
   static constexpr std::int64_t kBoatCatchUpMs = 500;
   QElapsedTimer realSinceLevel_;
   std::int64_t virtualAtLevel_ = 0;
+  // Both outlive the link, whose engine feeds the trace.
+  LinkClock traceClock_{
+      [this]() -> zelbus::Clock* { return session_ ? &session_->clock() : nullptr; }};
+  zelbus::TZelbusTrace trace_{traceClock_};
   // Keeps what the bus shows, while connected, for "Enregistrer"; outlives the link.
   zelbus::TZelbusRecorder recorder_;
   QString snapshotFile_;
@@ -296,6 +312,7 @@ class MainWindow : public QMainWindow {
   QString settingsFolder_;
   PreferencesDialog* preferencesDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
+  TracePage* tracePage_ = nullptr;
 };
 
 }  // namespace maintix

@@ -16,18 +16,16 @@ class TraceText : public TraceLines {
   TraceText() = default;
   explicit TraceText(std::string text);
 
-  std::size_t size() const override { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
+  std::size_t size() const override { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
   std::string_view line(std::size_t index) const override;
   const std::string& text() const { return text_; }
 
  private:
-  struct Span {
-    std::uint32_t start;
-    std::uint32_t length;
-  };
   std::string text_;
-  std::vector<Span> lines_;
+  // Where each line starts, then where the text ends: a line runs to the next start, less its
+  // line break (CR LF, CR or LF), which no line's text holds.
+  std::vector<std::uint32_t> starts_;
 };
 
 }  // namespace zelbus::trace

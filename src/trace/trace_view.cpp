@@ -91,14 +91,24 @@ void TraceView::SetAllChecked(bool checked) {
 }
 
 void TraceView::Refresh() {
-  visible_.clear();
+  const auto shown = [this](std::uint16_t item) { return item == kAlwaysShown || checked_[item]; };
+  // Counted first: a million rows take one exact allocation, not a doubling series, and none
+  // at all when every line shows.
+  const auto count = static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), shown));
+  allShown_ = count == items_.size();
+  std::vector<std::uint32_t> visible;
+  if (allShown_) {
+    visible_ = std::move(visible);
+    return;
+  }
+  visible.reserve(count);
   for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i] == kAlwaysShown || checked_[items_[i]])
-      visible_.push_back(static_cast<std::uint32_t>(i));
-  visible_.shrink_to_fit();
+    if (shown(items_[i])) visible.push_back(static_cast<std::uint32_t>(i));
+  visible_ = std::move(visible);
 }
 
 std::size_t TraceView::RowAtOrAfter(std::size_t line) const {
+  if (allShown_) return std::min(line, lines_.size());
   return static_cast<std::size_t>(std::lower_bound(visible_.begin(), visible_.end(), line) -
                                   visible_.begin());
 }
@@ -107,7 +117,7 @@ std::optional<TraceView::Position> TraceView::FindNext(std::string_view needle, 
                                                        bool matchCase) const {
   if (needle.empty()) return std::nullopt;
   const auto search = [&](const auto& searcher) -> std::optional<Position> {
-    for (std::size_t row = from.row; row < visible_.size(); ++row) {
+    for (std::size_t row = from.row; row < RowCount(); ++row) {
       const std::string_view text = Row(row);
       const std::size_t skip = row == from.row ? from.column : 0;
       if (skip + needle.size() > text.size()) continue;

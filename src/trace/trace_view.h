@@ -40,10 +40,10 @@ class TraceView {
   // Takes the filter into account: run after changes, once.
   void Refresh();
 
-  // The visible lines, by their index in the trace.
-  const std::vector<std::uint32_t>& Visible() const { return visible_; }
-  std::size_t RowCount() const { return visible_.size(); }
-  std::string_view Row(std::size_t row) const { return lines_.line(visible_[row]); }
+  // The visible lines, as rows; a row's line by its index in the trace.
+  std::size_t RowCount() const { return allShown_ ? lines_.size() : visible_.size(); }
+  std::size_t LineOf(std::size_t row) const { return allShown_ ? row : visible_[row]; }
+  std::string_view Row(std::size_t row) const { return lines_.line(LineOf(row)); }
   // The first visible row at or after the trace's line `line`; RowCount() when none is.
   std::size_t RowAtOrAfter(std::size_t line) const;
   // The next match at or after `from` in the shown lines, a match never spanning two lines;
@@ -54,6 +54,8 @@ class TraceView {
  private:
   const TraceLines& lines_;
   std::bitset<kItemCount> checked_;
+  // Every line shown, as when no item is unchecked: the rows are the lines, and visible_ is empty.
+  bool allShown_ = true;
   std::vector<std::uint32_t> visible_;
   // The trace's items, worked out once per trace: 0xFFFF for lines always shown.
   std::vector<std::uint16_t> items_;

@@ -39,6 +39,7 @@ using test::press;
 using test::services;
 using test::settle;
 using test::whenModal;
+using test::whenShown;
 using test::Window;
 
 TEST(MainWindowStart, DefaultsWithNoSettings) {
@@ -487,6 +488,12 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     received = files;
     w.window.openFiles(files);
   });
+  // The trace page says that the trace handed over is not there.
+  QString said;
+  whenShown<QMessageBox>([&said](QMessageBox* box) {
+    said = box->text();
+    box->accept();
+  });
   QProcess second;
   second.start(MAINTIX_PATH, {"trace.ctz", "/tmp/base.tdb"});
   ASSERT_TRUE(second.waitForStarted());
@@ -500,6 +507,7 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   EXPECT_EQ(received,
             (QStringList{QDir::current().absoluteFilePath("trace.ctz"), "/tmp/base.tdb"}));
   EXPECT_EQ(w.window.statusPanel(0)->text(), "Fichier non ouvert : base.tdb");
+  EXPECT_TRUE(said.contains("trace.ctz")) << said.toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/network_view.h"
+#include "app/trace_page.h"
 #include "app/translation.h"
 
 namespace {
@@ -108,6 +109,23 @@ int main(int argc, char** argv) {
     read->click();
   settle();
   saved = save(&window, folder + "/maintix-information.png") && saved;
+  // The trace page: a few seconds of the boat recorded with a mark, opened, a channel found.
+  window.resize(1000, 640);
+  window.findChild<QTabWidget*>("PageControl")->setCurrentWidget(window.tracePage());
+  window.action("TraceOnOff")->trigger();
+  for (int slice = 0; slice < 40; ++slice) {
+    window.advanceBoat(100);
+    if (slice == 20) window.action("Mark1")->trigger();
+    QApplication::processEvents();
+  }
+  QTimer::singleShot(300, [] {
+    if (auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+      chooser->accept();
+  });
+  window.action("TraceOnOff")->trigger();
+  window.tracePage()->findNext("@013A", true);
+  settle();
+  saved = save(&window, folder + "/maintix-trace.png") && saved;
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
                                      std::pair{"About", "/maintix-about.png"}}) {

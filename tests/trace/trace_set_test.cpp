@@ -9,6 +9,7 @@
 #include "support/error_of.h"
 #include "support/local_time.h"
 #include "support/temp_folder.h"
+#include "trace/shown_lines.h"
 #include "trace/trace_view.h"
 #include "trace/zelbus_trace.h"
 
@@ -85,7 +86,7 @@ TEST_F(TraceSetTest, FilesFollowTheirStartsWithABoundaryLineWhateverTheArguments
   TraceView view(text);
   view.SetAllChecked(false);
   view.Refresh();
-  EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(shownLines(view), (std::vector<std::uint32_t>{1}));
 
   EXPECT_EQ(streamed(TraceSet({second})), std::vector<std::string>(lines.begin() + 5, lines.end()))
       << "a single file reads as itself";

@@ -12,6 +12,7 @@
 #include "support/error_of.h"
 #include "support/local_time.h"
 #include "support/temp_folder.h"
+#include "trace/shown_lines.h"
 #include "trace/trace_reader.h"
 #include "trace/trace_scramble.h"
 #include "trace/trace_view.h"
@@ -344,7 +345,7 @@ TEST(TraceViewTest, FilterKeysAndSearch) {
       "but d'enregistrement : 15/03/09 14:05:09\r\n#T 15/03 14:05:09.120\r\n"
       "@0115 0A3F\r\n@01F0 \r\n#1 15/03/09 14:05:11\r\n@0115 0b3f\r\n");
   trace::TraceView view(text);
-  EXPECT_EQ(view.Visible().size(), 7u);
+  EXPECT_EQ(view.RowCount(), 7u);
   EXPECT_EQ(trace::TraceView::ItemName(0x15), "@0115");
   EXPECT_EQ(trace::TraceView::ItemName(256), "#T");
   EXPECT_EQ(trace::TraceView::ItemOf("@01F0 "), 0xF0u);
@@ -354,10 +355,10 @@ TEST(TraceViewTest, FilterKeysAndSearch) {
 
   view.SetAllChecked(false);
   view.Refresh();
-  EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{0, 1, 5}));
+  EXPECT_EQ(trace::shownLines(view), (std::vector<std::uint32_t>{0, 1, 5}));
   view.SetChecked(0x15, true);
   view.Refresh();
-  EXPECT_EQ(view.Visible(), (std::vector<std::uint32_t>{0, 1, 3, 5, 6}));
+  EXPECT_EQ(trace::shownLines(view), (std::vector<std::uint32_t>{0, 1, 3, 5, 6}));
   // Rows now: 0 header, 1 start, 2 @0115 0A3F, 3 mark, 4 @0115 0b3f.
   using Position = trace::TraceView::Position;
   EXPECT_EQ(view.FindNext("0A3F", {}, true), (Position{2, 6}));
@@ -375,6 +376,11 @@ TEST(TraceViewTest, FilterKeysAndSearch) {
   EXPECT_EQ(view.FindNext("A3F", {9, 0}, false), std::nullopt);
   EXPECT_EQ(view.RowAtOrAfter(4), 3u) << "line 4 (@01F0) hidden: the mark's row follows";
   EXPECT_EQ(view.RowAtOrAfter(7), view.RowCount());
+  view.SetAllChecked(true);
+  view.Refresh();
+  EXPECT_EQ(trace::shownLines(view), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(view.RowAtOrAfter(4), 4u);
+  EXPECT_EQ(view.FindNext("@01F0", {}, true), (Position{4, 0})) << "shown again, found again";
 }
 
 TEST(TraceEngine, RecordsWhatTheEngineHears) {
