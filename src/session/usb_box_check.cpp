@@ -22,7 +22,7 @@ std::string format(const char* text, const Fields&... fields) {
 
 std::string udevRemedy() {
   return ZT(
-      "Installez la règle udev de l'interface (paquet zelbus : "
+      "Installez la règle udev de l'interface (paquet libzelftd2xx : "
       "/usr/lib/udev/rules.d/70-zelbus-usb-box.rules), puis débranchez et rebranchez-la");
 }
 
