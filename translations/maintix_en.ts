@@ -391,6 +391,41 @@
     </message>
 </context>
 <context>
+    <name>maintix::DoctorDialog</name>
+    <message>
+        <source>Diagnostic de la liaison</source>
+        <translation>Link check</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Vérifier</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Vérifications</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>Vérification</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Que faire</source>
+        <translation>What to do</translation>
+    </message>
+    <message>
+        <source>Port :</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Déconnectez-vous d&apos;abord : la vérification ouvre le port elle-même.</source>
+        <translation>Disconnect first: the check opens the port itself.</translation>
+    </message>
+</context>
+<context>
     <name>maintix::InformationPage</name>
     <message>
         <source>Paramètres généraux</source>
@@ -899,6 +934,10 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Tous les fichiers (*)</source>
         <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Diagnostic de la liaison...</source>
+        <translation>Link check...</translation>
     </message>
 </context>
 <context>

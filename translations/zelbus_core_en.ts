@@ -999,5 +999,245 @@
         <source></source>
         <translation>incomplete write (disk full?)</translation>
     </message>
+    <message id="le port ne s'ouvre pas">
+        <source></source>
+        <translation>the port does not open</translation>
+    </message>
+    <message id="Aucune activité sur le bus en {} s">
+        <source></source>
+        <translation>No activity on the bus in {} s</translation>
+    </message>
+    <message id="Vérifiez le câblage et l'alimentation du bus, et qu'un afficheur maître tourne ; sans afficheur maître, le PC peut être le maître">
+        <source></source>
+        <translation>Check the wiring and the power of the bus, and that a master display runs; without a master display, the PC can be the master</translation>
+    </message>
+    <message id="Activité sur le bus : {} mots en {} s">
+        <source></source>
+        <translation>Activity on the bus: {} words in {} s</translation>
+    </message>
+    <message id="Aucun appel du maître : aucun mot n'a son neuvième bit">
+        <source></source>
+        <translation>No call from the master: no word has its ninth bit</translation>
+    </message>
+    <message id="Le port ne rend pas le neuvième bit ; utilisez un port série natif (UART 16550) ou l'interface USB Zelbus">
+        <source></source>
+        <translation>The port does not give the ninth bit back; use a native serial port (16550 UART) or the Zelbus USB interface</translation>
+    </message>
+    <message id="Appels du maître : {} adresses appelées">
+        <source></source>
+        <translation>Calls from the master: {} addresses called</translation>
+    </message>
+    <message id="Pas d'adresse obtenue : {}">
+        <source></source>
+        <translation>No address obtained: {}</translation>
+    </message>
+    <message id="Le maître n'a pas d'adresse libre à donner, ou les réponses du PC ne lui parviennent pas : vérifiez le câblage dans les deux sens">
+        <source></source>
+        <translation>The master has no free address to give, or the PC&apos;s replies do not reach it: check the wiring both ways</translation>
+    </message>
+    <message id="Adresse obtenue : {}">
+        <source></source>
+        <translation>Address obtained: {}</translation>
+    </message>
+    <message id="Écoute du bus sur {}">
+        <source></source>
+        <translation>Listening to the bus on {}</translation>
+    </message>
+    <message id="Corrigez d'abord ce que disent les lignes ci-dessus">
+        <source></source>
+        <translation>First fix what the lines above say</translation>
+    </message>
+    <message id="L'interface USB attend dans son chargeur d'amorçage">
+        <source></source>
+        <translation>The USB interface waits in its boot loader</translation>
+    </message>
+    <message id="Rechargez son micrologiciel : zelbus fw box-update">
+        <source></source>
+        <translation>Load its firmware again: zelbus fw box-update</translation>
+    </message>
+    <message id="Vérifiez le nom du port">
+        <source></source>
+        <translation>Check the port&apos;s name</translation>
+    </message>
+    <message id="Port {}">
+        <source></source>
+        <translation>Port {}</translation>
+    </message>
+    <message id="{} : un fichier ou un dossier n'est pas un port">
+        <source></source>
+        <translation>{}: a file or a folder is not a port</translation>
+    </message>
+    <message id="Un port série commence par /dev/ ; tout autre nom désigne une interface USB">
+        <source></source>
+        <translation>A serial port starts with /dev/; any other name is a USB interface</translation>
+    </message>
+    <message id="Utilisez un port série natif (UART 16550) ou l'interface USB Zelbus">
+        <source></source>
+        <translation>Use a native serial port (16550 UART) or the Zelbus USB interface</translation>
+    </message>
+    <message id="{} : lecture et écriture permises">
+        <source></source>
+        <translation>{}: reading and writing allowed</translation>
+    </message>
+    <message id="{} : accès refusé (groupe {}, droits {:o})">
+        <source></source>
+        <translation>{}: access denied (group {}, mode {:o})</translation>
+    </message>
+    <message id="Rejoignez le groupe {} : sudo usermod -aG {} $USER, puis ouvrez une nouvelle session">
+        <source></source>
+        <translation>Join the group {}: sudo usermod -aG {} $USER, then log in again</translation>
+    </message>
+    <message id="{} est occupé par un autre programme">
+        <source></source>
+        <translation>{} is held by another program</translation>
+    </message>
+    <message id="Fermez le programme qui tient le port (fuser -v {})">
+        <source></source>
+        <translation>Close the program that holds the port (fuser -v {})</translation>
+    </message>
+    <message id="{} ne s'ouvre pas : {}">
+        <source></source>
+        <translation>{} does not open: {}</translation>
+    </message>
+    <message id="Vérifiez que le périphérique est branché et reconnu (dmesg)">
+        <source></source>
+        <translation>Check that the device is plugged in and recognised (dmesg)</translation>
+    </message>
+    <message id="{} n'est pas un port série">
+        <source></source>
+        <translation>{} is not a serial port</translation>
+    </message>
+    <message id="Choisissez un port /dev/ttyS*, /dev/ttyUSB* ou /dev/ttyACM* ; zelbus ports les liste">
+        <source></source>
+        <translation>Choose a port /dev/ttyS*, /dev/ttyUSB* or /dev/ttyACM*; zelbus ports lists them</translation>
+    </message>
+    <message id="{} est un port série">
+        <source></source>
+        <translation>{} is a serial port</translation>
+    </message>
+    <message id="UART indiqué par le noyau : {}">
+        <source></source>
+        <translation>UART reported by the kernel: {}</translation>
+    </message>
+    <message id="Le noyau n'indique aucun type d'UART pour ce port">
+        <source></source>
+        <translation>The kernel reports no UART type for this port</translation>
+    </message>
+    <message id="Les ports série natifs (UART 16550) sont le matériel pris en charge">
+        <source></source>
+        <translation>Native serial ports (16550 UART) are the supported hardware</translation>
+    </message>
+    <message id="Pas un adaptateur USB-série FTDI">
+        <source></source>
+        <translation>Not an FTDI USB-serial adapter</translation>
+    </message>
+    <message id="Adaptateur USB-série FTDI (ftdi_sio) : il signale la parité par paquet USB, le neuvième bit de chaque octet est perdu">
+        <source></source>
+        <translation>FTDI USB-serial adapter (ftdi_sio): it reports parity per USB packet, each byte&apos;s ninth bit is lost</translation>
+    </message>
+    <message id="Minuterie de latence de l'adaptateur : {} ms">
+        <source></source>
+        <translation>Adapter&apos;s latency timer: {} ms</translation>
+    </message>
+    <message id="Le port la règle à 1 ms à l'ouverture s'il peut écrire dans sysfs ; sinon : echo 1 | sudo tee {}">
+        <source></source>
+        <translation>The port sets it to 1 ms when it opens if it may write to sysfs; otherwise: echo 1 | sudo tee {}</translation>
+    </message>
+    <message id="Parité marque et espace acceptée : le neuvième bit passe">
+        <source></source>
+        <translation>Mark and space parity accepted: the ninth bit goes through</translation>
+    </message>
+    <message id="Parité marque et espace refusée par le pilote : le neuvième bit ne passe pas">
+        <source></source>
+        <translation>Mark and space parity refused by the driver: the ninth bit does not go through</translation>
+    </message>
+    <message id="Le pilote n'a pas d'indicateur de faible latence">
+        <source></source>
+        <translation>The driver has no low-latency flag</translation>
+    </message>
+    <message id="Les réponses au maître risquent de partir trop tard ; un port série natif répond à temps">
+        <source></source>
+        <translation>Replies to the master may leave too late; a native serial port answers in time</translation>
+    </message>
+    <message id="Indicateur de faible latence refusé par le pilote">
+        <source></source>
+        <translation>Low-latency flag refused by the driver</translation>
+    </message>
+    <message id="Indicateur de faible latence accepté">
+        <source></source>
+        <translation>Low-latency flag accepted</translation>
+    </message>
+    <message id="Port série {}">
+        <source></source>
+        <translation>Serial port {}</translation>
+    </message>
+    <message id="{} n'existe pas">
+        <source></source>
+        <translation>{} does not exist</translation>
+    </message>
+    <message id="Vérifiez le nom du port et que le périphérique est branché ; zelbus ports liste les ports du système">
+        <source></source>
+        <translation>Check the port&apos;s name and that the device is plugged in; zelbus ports lists the system&apos;s ports</translation>
+    </message>
+    <message id="{} existe">
+        <source></source>
+        <translation>{} exists</translation>
+    </message>
+    <message id="Installez la règle udev de l'interface (paquet libzelftd2xx : /usr/lib/udev/rules.d/70-zelbus-usb-box.rules), puis débranchez et rebranchez-la">
+        <source></source>
+        <translation>Install the interface&apos;s udev rule (package libzelftd2xx: /usr/lib/udev/rules.d/70-zelbus-usb-box.rules), then unplug it and plug it in again</translation>
+    </message>
+    <message id="La bibliothèque ne liste aucune interface USB">
+        <source></source>
+        <translation>The library lists no USB interface</translation>
+    </message>
+    <message id="Branchez l'interface ; si elle l'est, vérifiez le câble et le droit d'accès à son nœud USB (règle udev)">
+        <source></source>
+        <translation>Plug the interface in; if it is, check the cable and the access right to its USB node (udev rule)</translation>
+    </message>
+    <message id="Interfaces listées : {}">
+        <source></source>
+        <translation>Interfaces listed: {}</translation>
+    </message>
+    <message id="{} appareil(s) FTDI listé(s) sans description lisible">
+        <source></source>
+        <translation>{} FTDI device(s) listed without a readable description</translation>
+    </message>
+    <message id="{} n'est pas listée">
+        <source></source>
+        <translation>{} is not listed</translation>
+    </message>
+    <message id="Vérifiez le nom : zelbus ports liste les interfaces branchées">
+        <source></source>
+        <translation>Check the name: zelbus ports lists the interfaces plugged in</translation>
+    </message>
+    <message id="{} ({}) : lecture et écriture permises">
+        <source></source>
+        <translation>{} ({}): reading and writing allowed</translation>
+    </message>
+    <message id="{} ({}) : accès refusé">
+        <source></source>
+        <translation>{} ({}): access denied</translation>
+    </message>
+    <message id="Minuterie de latence de {} : {} ms">
+        <source></source>
+        <translation>Latency timer of {}: {} ms</translation>
+    </message>
+    <message id="La bibliothèque D2XX doit la régler à 1 ms à l'ouverture : libzelftd2xx.so le fait">
+        <source></source>
+        <translation>The D2XX library must set it to 1 ms when it opens the box: libzelftd2xx.so does</translation>
+    </message>
+    <message id="Interfaces USB">
+        <source></source>
+        <translation>USB interfaces</translation>
+    </message>
+    <message id="Installez le paquet de la bibliothèque D2XX (libzelftd2xx) ou désignez-en une autre (option --ftd2xx, variable MAINTIX_FTD2XX)">
+        <source></source>
+        <translation>Install the D2XX library&apos;s package (libzelftd2xx) or name another one (option --ftd2xx, variable MAINTIX_FTD2XX)</translation>
+    </message>
+    <message id="Bibliothèque D2XX chargée : {}">
+        <source></source>
+        <translation>D2XX library loaded: {}</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,8 @@ namespace {
 void describe() {
   QCoreApplication::setApplicationName("Maintix");
   QCoreApplication::setOrganizationName("ozm");
+  // The menu entry the window belongs to: the desktop shows its icon and name for the window.
+  QGuiApplication::setDesktopFileName("org.ozm.Maintix");
   QCoreApplication::setApplicationVersion(
       QString::fromStdString(zelbus::fileVersionText(zelbus::runningExecutable())));
 }

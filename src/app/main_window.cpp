@@ -39,6 +39,7 @@
 #include "app/channel_plot.h"
 #include "app/debug_config_dialog.h"
 #include "app/debug_view.h"
+#include "app/doctor_dialog.h"
 #include "app/information_page.h"
 #include "app/language_dialog.h"
 #include "app/network_view.h"
@@ -186,6 +187,7 @@ void MainWindow::createActions() {
   addAction("Emulate", tr("Emuler..."), {}, true)->setIcon(icon(QStyle::SP_ComputerIcon));
   addAction("RefreshAllTree", tr("Lire toutes les zones"))->setIcon(icon(QStyle::SP_BrowserReload));
   addAction("Preferences", tr("Préférences..."))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+  addAction("Doctor", tr("Diagnostic de la liaison..."));
   addAction("UpdateCheck", tr("Mise à jour..."), tr("Rechercher les mises à jour disponibles"))
       ->setIcon(icon(QStyle::SP_ArrowDown));
   addAction("LanguageFrench", tr("Français"), {}, true);
@@ -241,6 +243,8 @@ void MainWindow::createActions() {
     emulate(file);
   });
   connect(action("Preferences"), &QAction::triggered, this, &MainWindow::preferences);
+  connect(action("Doctor"), &QAction::triggered, this,
+          [this] { DoctorDialog(portNames(), comPort_, linkClosed(), this).exec(); });
   connect(action("RefreshAll"), &QAction::triggered, this, [this] { readZones(false); });
   connect(action("RefreshSelected"), &QAction::triggered, this, [this] { readZones(true); });
   connect(action("ResetAll"), &QAction::triggered, this, &MainWindow::resetZones);
@@ -319,7 +323,7 @@ void MainWindow::createMenus() {
   networkMenuAction_ = networkMenu_->menuAction();
   QMenu* options = menuBar()->addMenu(tr("&Options"));
   options->setObjectName("MenuOptions");
-  options->addActions({action("Preferences"), action("UpdateCheck")});
+  options->addActions({action("Preferences"), action("Doctor"), action("UpdateCheck")});
   QMenu* language = menuBar()->addMenu(tr("&Langue"));
   language->setObjectName("MenuLanguage");
   language->addActions({action("LanguageFrench"), action("LanguageEnglish")});

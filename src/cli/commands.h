@@ -10,6 +10,8 @@ void addBoxCommand(CLI::App& app);
 void addCalcCommand(CLI::App& app);
 // "db dump|export|import".
 void addDbCommand(CLI::App& app);
+// "doctor": the check of the way to the bus.
+void addDoctorCommand(CLI::App& app);
 // "fw pack|inspect|verify|upload".
 void addFwCommand(CLI::App& app);
 void addFwUploadCommand(CLI::App& fw);

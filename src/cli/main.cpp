@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addBoxCommand(app);
   zelbus::cli::addCalcCommand(app);
   zelbus::cli::addDbCommand(app);
+  zelbus::cli::addDoctorCommand(app);
   zelbus::cli::addFwCommand(app);
   zelbus::cli::addInfoCommand(app);
   zelbus::cli::addListenCommand(app);

@@ -20,25 +20,9 @@ std::string usbLibraryText(std::uint32_t version) {
                      digits.substr(4, 2), digits.substr(6, 2));
 }
 
-namespace {
-
-// The library bound for one question, as the about box asks it.
-class LibraryProbe : public TFTDIObject {
- public:
-  std::uint32_t version() {
-    FT_DLL_Name = defaultD2xxLibrary();
-    if (!BindLibrary()) return 0;
-    DWORD version = 0;
-    const auto getVersion = ZELBUS_D2XX(FT_GetLibraryVersion);
-    if (!getVersion || getVersion(&version) != FT_OK) return 0;
-    return version;
-  }
-};
-
-}  // namespace
-
 std::uint32_t usbLibraryVersion() {
-  return LibraryProbe().version();
+  TFTDIObject library;
+  return library.BindLibrary() ? library.LibraryVersion() : 0;
 }
 
 }  // namespace zelbus::session

@@ -80,6 +80,17 @@ bool TFTDIObject::BindLibrary() {
   return ok;
 }
 
+std::string TFTDIObject::LibraryFile() const {
+  return LoadedFile(library_);
+}
+
+std::uint32_t TFTDIObject::LibraryVersion() {
+  DWORD version = 0;
+  const auto getVersion = ZELBUS_D2XX(FT_GetLibraryVersion);
+  if (!getVersion || getVersion(&version) != FT_OK) return 0;
+  return version;
+}
+
 void TFTDIObject::UnbindLibrary() {
   ReleaseLibrary(library_);
   entries_.fill(nullptr);

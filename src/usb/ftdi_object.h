@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ class TFTDIObject {
   // Why the last binding failed: the library's file name and the loader's reason, or the first
   // name the library lacks; empty after a binding that succeeded.
   const std::string& LoadError() const { return loadError_; }
+  // The file the loader bound, with its folder; empty while unbound.
+  std::string LibraryFile() const;
+  // The library's own version (FT_GetLibraryVersion); 0 while unbound or when it gives none.
+  std::uint32_t LibraryVersion();
 
   struct DeviceInfo {
     std::string serialNumber;

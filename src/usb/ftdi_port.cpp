@@ -253,13 +253,6 @@ std::uint32_t TFTDIPort::DriverVersion() {
   return version;
 }
 
-std::uint32_t TFTDIPort::LibraryVersion() {
-  DWORD version = 0;
-  const auto getVersion = ZELBUS_D2XX(FT_GetLibraryVersion);
-  if (!getVersion || getVersion(&version) != FT_OK) return 0;
-  return version;
-}
-
 std::string TFTDIPort::GetDescriptionBySerial(const std::string& serial) {
   // From the last device listed to the first; the serial number must match exactly.
   const auto devices = DeviceList();

@@ -49,7 +49,6 @@ class TFTDIPort : public TFTDIObject {
 
   bool DevicePresent() const { return handle_ != nullptr; }
   std::uint32_t DriverVersion();
-  std::uint32_t LibraryVersion();
 
   std::function<void(TFTDIPort& sender, const std::uint8_t* buffer, std::uint16_t length)>
       OnReceiveData;

@@ -1,6 +1,7 @@
 #include "usb/module_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace zelbus {
 
@@ -22,6 +23,12 @@ void* LookupSymbol(LibraryHandle library, const char* name, bool& ok) {
   void* address = library ? dlsym(library, name) : nullptr;
   if (!address) ok = false;
   return address;
+}
+
+std::string LoadedFile(LibraryHandle library) {
+  link_map* map = nullptr;
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+  return map->l_name;
 }
 
 }  // namespace zelbus

@@ -15,5 +15,8 @@ void ReleaseLibrary(LibraryHandle& slot);
 // The address of an exported name, or nullptr (also for an empty handle); `ok` becomes false
 // when the name is missing and never becomes true again.
 void* LookupSymbol(LibraryHandle library, const char* name, bool& ok);
+// The file a loaded library came from, with its folder (the loader's search resolved a bare
+// name); empty for an empty handle.
+std::string LoadedFile(LibraryHandle library);
 
 }  // namespace zelbus

@@ -3,58 +3,17 @@
 #include <ftdi.h>
 #include <libusb.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string_view>
-
 #include "ftd2xx/common/device.h"
 #include "ftd2xx/libftdi/ftdi_device.h"
+#include "usb/box_usb_ids.h"
 
 namespace zelbus::d2xx {
 
 namespace {
 
-constexpr int kDefaultVendorId = 0x0403;
-constexpr int kDefaultProductIds[] = {0x6001, 0x6015, 0x6014};
 // Long enough for the reader thread to come round often when closing, never hit while the
 // chip answers (it does every latency period).
 constexpr int kReadTimeoutMs = 250;
-
-// A USB id in hexadecimal, with or without "0x".
-std::optional<int> parseId(std::string_view text) {
-  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// MAINTIX_FTDI_VID: one vendor id; anything unreadable keeps the default.
-int vendorId() {
-  const char* text = std::getenv("MAINTIX_FTDI_VID");
-  return text ? parseId(text).value_or(kDefaultVendorId) : kDefaultVendorId;
-}
-
-// MAINTIX_FTDI_PID: product ids separated by commas; the unreadable ones are skipped.
-std::vector<int> productIds() {
-  const char* text = std::getenv("MAINTIX_FTDI_PID");
-  if (!text) return {std::begin(kDefaultProductIds), std::end(kDefaultProductIds)};
-  std::vector<int> ids;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const auto comma = rest.find(',');
-    if (const auto id = parseId(rest.substr(0, comma))) ids.push_back(*id);
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-  }
-  return ids;
-}
 
 ULONG typeOfProduct(int productId) {
   switch (productId) {
@@ -102,8 +61,8 @@ class FtdiBackend final : public Backend {
     // No context when libusb cannot start (no USB here): then there is no device either.
     ftdi_context* context = ftdi_new();
     if (!context) return devices;
-    const int vendor = vendorId();
-    for (const int product : productIds()) {
+    const int vendor = boxVendorId();
+    for (const int product : boxProductIds()) {
       ftdi_device_list* list = nullptr;
       if (ftdi_usb_find_all(context, &list, vendor, product) < 0) continue;
       for (ftdi_device_list* node = list; node; node = node->next) {

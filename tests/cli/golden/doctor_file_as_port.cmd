@@ -1,0 +1,1 @@
+doctor --port @SOURCE_DIR@/README.md

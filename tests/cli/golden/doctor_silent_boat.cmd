@@ -1,0 +1,1 @@
+doctor --port sim:@SOURCE_DIR@/tests/cli/golden/silent_boat.json
