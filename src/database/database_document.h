@@ -32,6 +32,7 @@ class DatabaseDocument {
 
   bool HasDatabase() const { return database_.has_value(); }
   TZelbusDB& Database() { return *database_; }
+  const TZelbusDB& Database() const { return *database_; }
   // Empty for a new database.
   const std::string& FileName() const { return fileName_; }
   bool ReadOnly() const { return readOnly_; }
