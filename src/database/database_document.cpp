@@ -60,9 +60,15 @@ void DatabaseDocument::Save() {
 void DatabaseDocument::SaveAs(const std::string& path) {
   if (!database_) throw std::logic_error("no database to save");
   unlock();
+  try {
+    database_->SaveToFile(path);
+  } catch (...) {
+    // The open file stays the current one, locked as it was.
+    if (!fileName_.empty() && !readOnly_) lock();
+    throw;
+  }
   fileName_ = path;
   readOnly_ = false;
-  database_->SaveToFile(fileName_);
   lock();
 }
 

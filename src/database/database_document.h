@@ -24,7 +24,8 @@ class DatabaseDocument {
   // Saves to the current file (the caller asks for a name first when there is none); in
   // read-only mode the file refuses to be written.
   void Save();
-  // The new file becomes the current one, written and locked; read-only mode ends.
+  // The new file becomes the current one, written and locked; read-only mode ends. A file that
+  // cannot be written leaves the current one as it was, and locked.
   void SaveAs(const std::string& path);
   // A new empty database with no file.
   void New();

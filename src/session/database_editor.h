@@ -185,6 +185,9 @@ class DatabaseEditor {
 
  private:
   TZelbusDB& database();
+  const TZelbusDB& database() const;
+  // One step for an edit of the owner's names; none when the edit changes nothing.
+  void editNames(const NameOwner& owner, const std::function<void(NameList&)>& edit);
   // Runs the step's redo, keeps it for undo and tells what changed.
   void perform(EditStep step);
   void tell(const Change& change);
