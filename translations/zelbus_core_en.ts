@@ -1239,5 +1239,13 @@
         <source></source>
         <translation>D2XX library loaded: {}</translation>
     </message>
+    <message id="Langue déjà supportée !">
+        <source></source>
+        <translation>Language already supported!</translation>
+    </message>
+    <message id="Toutes les adresses de canal de 15h à EEh sont déjà prises !">
+        <source></source>
+        <translation>Every channel address from 15h to EEh is already taken!</translation>
+    </message>
 </context>
 </TS>
