@@ -224,6 +224,36 @@ TEST(DatabaseEditorDialogs, FixedResetValueShowsFourOrEightHexDigitsAfterTheLeng
   }
 }
 
+TEST(DatabaseEditorDialogs, DescriptionsAreKeptPerLanguageOnlyWhereTheZoneHasOne) {
+  Conversions conversions;
+  ZoneEditorDialog dialog(conversions.source());
+  zelbus::TDBSpy zone = zoneAt(0);
+  zone.Hints = {{"Vitesse surface", zelbus::language::kFrench}, {"", zelbus::language::kEnglish}};
+  dialog.setZone(zone);
+  dialog.show();
+  settle();
+  auto* languages = named<QComboBox>(&dialog, "Choix de la langue");
+  auto* hint = named<QPlainTextEdit>(&dialog, "Texte descriptif de la fonction");
+  ASSERT_NE(hint, nullptr);
+  showTabOf(hint);
+  EXPECT_EQ(hint->toPlainText(), "Vitesse surface");
+
+  languages->setCurrentIndex(languages->findData(zelbus::language::kEnglish));
+  replaceText(hint, "Speed through water\nin knots");
+  // Beyond the limit, the end is cut.
+  QTest::keyClicks(hint, QString(2048, 'x'));
+  languages->setCurrentIndex(languages->findData(zelbus::language::kFrench));
+  EXPECT_EQ(hint->toPlainText(), "Vitesse surface");
+  ASSERT_EQ(dialog.zone().Hints.size(), 2u);
+  EXPECT_EQ(dialog.zone().Hints[1].Text.size(), 2048u + 1);  // the line end is CR LF
+  EXPECT_TRUE(dialog.zone().Hints[1].Text.starts_with("Speed through water\r\nin knots"));
+
+  // A language the zone has no description in cannot be given one here.
+  languages->setCurrentIndex(languages->findData(zelbus::language::kGerman));
+  EXPECT_TRUE(hint->isReadOnly());
+  EXPECT_EQ(dialog.zone().Hints.size(), 2u);
+}
+
 // Chooses `language` in the next language dialog.
 void chooseLanguage(int language) {
   whenShown<LanguageDialog>([language](LanguageDialog* dialog) {
@@ -373,6 +403,14 @@ TEST(DatabaseEditorDialogs, HelpShowsTheSyntaxUntilTheZoneEditorIsHidden) {
   dialog.hide();
   settle();
   EXPECT_FALSE(help->isVisible());
+
+  // The example runs as written.
+  const QString example = text.mid(text.indexOf("Example:") + 8);
+  zelbus::FormulaEngine engine(conversions.clock);
+  ASSERT_TRUE(engine.Run(recordScript(example), zelbus::conversion::RawToDispVariables(
+                                                    65526, conversions.source()(), 65535)))
+      << engine.ErrorText;
+  EXPECT_EQ(engine.LineValue("s=\""), "-1 kn\"");
 }
 
 }  // namespace
