@@ -310,6 +310,61 @@
     </message>
 </context>
 <context>
+    <name>maintix::ChannelEditorDialog</name>
+    <message>
+        <source>Général</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Conversion raw (x), langue (l), unit (uvb, up, uvv, ut) -&gt; Str (s), Reel (r)</source>
+        <translation>Conversion raw (x), language (l), unit (uvb, up, uvv, ut) -&gt; Str (s), Real (r)</translation>
+    </message>
+    <message>
+        <source>s=%1; r=%2</source>
+        <translation>s=%1; r=%2</translation>
+    </message>
+    <message>
+        <source>Conversion Raw-&gt;Disp</source>
+        <translation>Conversion Raw-&gt;Disp</translation>
+    </message>
+    <message>
+        <source>Conversion Disp(r), langue (l), unit (uvb, up, uvv, ut) -&gt; Raw (x)</source>
+        <translation>Conversion Disp(r), language (l), unit (uvb, up, uvv, ut) -&gt; Raw (x)</translation>
+    </message>
+    <message>
+        <source>x=%1</source>
+        <translation>x=%1</translation>
+    </message>
+    <message>
+        <source>Conversion Disp-&gt;Raw</source>
+        <translation>Conversion Disp-&gt;Raw</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Adresse hexadécimale</source>
+        <translation>Hexadecimal address</translation>
+    </message>
+    <message>
+        <source>Autres désignations</source>
+        <translation>Other names</translation>
+    </message>
+    <message>
+        <source>Editeur de canal %1</source>
+        <translation>Channel editor %1</translation>
+    </message>
+</context>
+<context>
     <name>maintix::ChannelPlot</name>
     <message>
         <source>Courbe du canal</source>
@@ -330,6 +385,61 @@
     <message>
         <source>Valeur (%1)</source>
         <translation>Value (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::ConversionTestTab</name>
+    <message>
+        <source>Formule Raw-&gt;Disp</source>
+        <translation>Raw-&gt;Disp formula</translation>
+    </message>
+    <message>
+        <source>Formule Disp-&gt;Raw</source>
+        <translation>Disp-&gt;Raw formula</translation>
+    </message>
+    <message>
+        <source>Valeur test d&apos;entrée</source>
+        <translation>Test input value</translation>
+    </message>
+    <message>
+        <source>Valeur test Raw-&gt;Disp</source>
+        <translation>Raw-&gt;Disp test value</translation>
+    </message>
+    <message>
+        <source>Valeur test Disp-&gt;Raw</source>
+        <translation>Disp-&gt;Raw test value</translation>
+    </message>
+    <message>
+        <source>Tester</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Tester Raw-&gt;Disp</source>
+        <translation>Test Raw-&gt;Disp</translation>
+    </message>
+    <message>
+        <source>Tester Disp-&gt;Raw</source>
+        <translation>Test Disp-&gt;Raw</translation>
+    </message>
+    <message>
+        <source>Sortie Raw-&gt;Disp</source>
+        <translation>Raw-&gt;Disp output</translation>
+    </message>
+    <message>
+        <source>Sortie Disp-&gt;Raw</source>
+        <translation>Disp-&gt;Raw output</translation>
+    </message>
+    <message>
+        <source>Sortie : ????</source>
+        <translation>Output: ????</translation>
+    </message>
+    <message>
+        <source>Sortie : %1</source>
+        <translation>Output: %1</translation>
+    </message>
+    <message>
+        <source>Sortie : Erreur !</source>
+        <translation>Output: Error!</translation>
     </message>
 </context>
 <context>
@@ -450,6 +560,25 @@
     <message>
         <source> Read</source>
         <translation> Read</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::KindEditorDialog</name>
+    <message>
+        <source>Autres désignations</source>
+        <translation>Other names</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Editeur de type d&apos;instrument %1</source>
+        <translation>Instrument kind editor %1</translation>
     </message>
 </context>
 <context>
@@ -941,6 +1070,37 @@ The instruments will be shown without the database.</translation>
     </message>
 </context>
 <context>
+    <name>maintix::NameListEditor</name>
+    <message>
+        <source>Autres désignations</source>
+        <translation>Other names</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Langue</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Modifier langue...</source>
+        <translation>Change language...</translation>
+    </message>
+    <message>
+        <source>Ajouter nom</source>
+        <translation>Add name</translation>
+    </message>
+    <message>
+        <source>Supprimer nom</source>
+        <translation>Delete name</translation>
+    </message>
+    <message>
+        <source>Langue déjà supportée !</source>
+        <translation>Language already supported!</translation>
+    </message>
+</context>
+<context>
     <name>maintix::NetworkView</name>
     <message>
         <source>Réseau</source>
@@ -1047,6 +1207,37 @@ The instruments will be shown without the database.</translation>
     </message>
 </context>
 <context>
+    <name>maintix::RecordPictureBox</name>
+    <message>
+        <source>Image</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Modifier image...</source>
+        <translation>Change picture...</translation>
+    </message>
+    <message>
+        <source>Effacer image...</source>
+        <translation>Clear picture...</translation>
+    </message>
+    <message>
+        <source>Image représentant le type d&apos;instrument</source>
+        <translation>Picture of the instrument kind</translation>
+    </message>
+    <message>
+        <source>Images (*.bmp *.png *.gif *.jpg *.jpeg *.ico *.svg)</source>
+        <translation>Images (*.bmp *.png *.gif *.jpg *.jpeg *.ico *.svg)</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>L&apos;image « %1 » ne peut pas être chargée : ce n&apos;est pas une image lisible d&apos;au plus 1024 × 1024 points.</source>
+        <translation>The picture “%1” cannot be loaded: it is not a readable image of at most 1024 × 1024 pixels.</translation>
+    </message>
+</context>
+<context>
     <name>maintix::SettingsDifferencesDialog</name>
     <message>
         <source>Différences de réglages</source>
@@ -1075,6 +1266,21 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Remarque</source>
         <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::SyntaxHelpWindow</name>
+    <message>
+        <source>Syntaxe de l&apos;interpréteur</source>
+        <translation>Interpreter syntax</translation>
+    </message>
+    <message>
+        <source>Syntaxe</source>
+        <translation>Syntax</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1235,6 +1441,121 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Annuler</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::ZoneEditorDialog</name>
+    <message>
+        <source>Général</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Conversion raw (x), langue (l), unit (uvb, up, uvv, ut) -&gt; Str (s), Reel (r)</source>
+        <translation>Conversion raw (x), language (l), unit (uvb, up, uvv, ut) -&gt; Str (s), Real (r)</translation>
+    </message>
+    <message>
+        <source>s=%1; r=%2</source>
+        <translation>s=%1; r=%2</translation>
+    </message>
+    <message>
+        <source>Conversion Raw-&gt;Disp</source>
+        <translation>Conversion Raw-&gt;Disp</translation>
+    </message>
+    <message>
+        <source>Conversion Disp(r), langue (l), unit (uvb, up, uvv, ut) -&gt; Raw (x)</source>
+        <translation>Conversion Disp(r), language (l), unit (uvb, up, uvv, ut) -&gt; Raw (x)</translation>
+    </message>
+    <message>
+        <source>x=%1</source>
+        <translation>x=%1</translation>
+    </message>
+    <message>
+        <source>Conversion Disp-&gt;Raw</source>
+        <translation>Conversion Disp-&gt;Raw</translation>
+    </message>
+    <message>
+        <source>Réinitialisation</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aide</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Adresse hexadécimale</source>
+        <translation>Hexadecimal address</translation>
+    </message>
+    <message>
+        <source>Longueur hexadécimale</source>
+        <translation>Hexadecimal length</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Longueur</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Autres désignations</source>
+        <translation>Other names</translation>
+    </message>
+    <message>
+        <source>Choix de la langue</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Texte descriptif de la fonction</source>
+        <translation>Description of the function</translation>
+    </message>
+    <message>
+        <source>Valeur brute de reset</source>
+        <translation>Raw reset value</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Valeur fixe</source>
+        <translation>Fixed value</translation>
+    </message>
+    <message>
+        <source>Année/mois</source>
+        <translation>Year/month</translation>
+    </message>
+    <message>
+        <source>Jour/Heure</source>
+        <translation>Day/hour</translation>
+    </message>
+    <message>
+        <source>Min/Sec</source>
+        <translation>Min/sec</translation>
+    </message>
+    <message>
+        <source>Valeur fixe de reset</source>
+        <translation>Fixed reset value</translation>
+    </message>
+    <message>
+        <source>Valeur fixe hexadécimale</source>
+        <translation>Hexadecimal fixed value</translation>
+    </message>
+    <message>
+        <source>Editeur de zone pour %1</source>
+        <translation>Zone editor for %1</translation>
     </message>
 </context>
 <context>

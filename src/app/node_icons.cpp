@@ -1,12 +1,11 @@
 #include "app/node_icons.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
 #include <cstddef>
+
+#include "app/record_picture.h"
 
 namespace maintix {
 
@@ -18,9 +17,6 @@ using zelbus::session::NodeImageLayout;
 constexpr int kSide = 16;
 // An overlay covers the bottom-left corner of a picture and leaves the rest of it readable.
 constexpr int kOverlaySide = 9;
-// A picture meant for a tree row is far smaller; a larger one would only cost memory to decode.
-constexpr int kLargestSide = 1024;
-
 // The program's own five images, in their order at the end of the list.
 constexpr std::array<const char*, NodeImageLayout::kOwnImages> kOwnImages = {
     "generic_instrument", "unknown_node", "not_seen_yet", "channel_mismatch", "pc_node"};
@@ -37,30 +33,6 @@ QImage renderSvg(const char* name, int side) {
 // Vector images are drawn anew at each size, so that they stay sharp at both.
 std::array<QImage, 2> renderSvgScaled(const char* name, int side) {
   return {renderSvg(name, side), renderSvg(name, 2 * side)};
-}
-
-// A null image for bytes that are not a bitmap, or one of no or absurd size. As with every
-// Windows bitmap shown as an icon, the colour of the bottom-left pixel is the background, made
-// transparent so that the picture sits on the row's colour, a selected one too.
-QImage decodePicture(const std::vector<std::uint8_t>& bytes) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "bmp");
-  // The header's size, read before any pixel is decoded.
-  const QSize size = reader.size();
-  if (size.isEmpty() || size.width() > kLargestSide || size.height() > kLargestSide) return {};
-  QImage picture = reader.read();
-  if (picture.isNull() || picture.hasAlphaChannel()) return picture;
-  picture.convertTo(QImage::Format_ARGB32);
-  const QRgb background = picture.pixel(0, picture.height() - 1);
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x)
-      if (line[x] == background) line[x] = qRgba(0, 0, 0, 0);
-  }
-  return picture;
 }
 
 // The picture centred in a square of `side`: a small one is enlarged pixel by pixel so that it
@@ -88,7 +60,7 @@ NodeIcons::NodeIcons(const zelbus::TZelbusDB& database, const NodeImageLayout& l
   const auto pictures = zelbus::session::nodePictures(database);
   for (int place = 0; place < layout.noPicture(); ++place) {
     const QImage picture = static_cast<std::size_t>(place) < pictures.size()
-                               ? decodePicture(*pictures[place])
+                               ? decodeRecordPicture(*pictures[place])
                                : QImage();
     images_.push_back(
         picture.isNull() ? own[0] : Scaled{fitted(picture, kSide), fitted(picture, 2 * kSide)});
