@@ -37,6 +37,7 @@
 #include "app/box_group.h"
 #include "app/bus_health_view.h"
 #include "app/channel_plot.h"
+#include "app/database_page.h"
 #include "app/debug_config_dialog.h"
 #include "app/debug_view.h"
 #include "app/doctor_dialog.h"
@@ -127,6 +128,14 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   createToolBar();
   createStatusBar();
   createPages();
+  // The database page's undo, redo and JSON actions, in the file menu while that page shows.
+  if (auto* fileMenu = menuBar()->findChild<QMenu*>("MenuFile")) {
+    const QList<QAction*> items = fileMenu->actions();
+    QAction* separator = items.at(items.indexOf(action("CloseApp")) - 1);
+    fileMenu->insertActions(
+        separator, {databasePage_->action("Undo"), databasePage_->action("Redo"),
+                    databasePage_->action("ExportJson"), databasePage_->action("ImportJson")});
+  }
   trace_.ErrorMarkBase = 100;
   // Raised inside the engine's receiving when the hour's file cannot be written.
   trace_.OnStop = [this] { QTimer::singleShot(0, this, &MainWindow::traceStopped); };
@@ -221,13 +230,27 @@ void MainWindow::createActions() {
   action("FindTraceText")->setShortcut(QKeySequence::Find);
 
   // What later windows and pages do is not here yet: their actions stay shown, disabled.
-  for (const char* name : {"New", "UpdateCheck", "FtpHistory"})
+  for (const char* name : {"UpdateCheck", "FtpHistory"})
     action(name)->setData(QStringLiteral("later"));
 
   connect(action("CloseApp"), &QAction::triggered, this, &QWidget::close);
   connect(action("OpenPort"), &QAction::triggered, this, &MainWindow::openPort);
-  connect(action("Save"), &QAction::triggered, this, [this] { saveSnapshot(false); });
-  connect(action("SaveAs"), &QAction::triggered, this, [this] { saveSnapshot(true); });
+  // The file actions act on the page shown.
+  connect(action("New"), &QAction::triggered, this, [this] {
+    if (onDatabasePage()) databasePage_->newDatabase();
+  });
+  connect(action("Save"), &QAction::triggered, this, [this] {
+    if (onDatabasePage())
+      databasePage_->save();
+    else
+      saveSnapshot(false);
+  });
+  connect(action("SaveAs"), &QAction::triggered, this, [this] {
+    if (onDatabasePage())
+      databasePage_->saveAs();
+    else
+      saveSnapshot(true);
+  });
   connect(action("Emulate"), &QAction::triggered, this, [this](bool checked) {
     if (!checked) {
       closePort();
@@ -259,14 +282,20 @@ void MainWindow::createActions() {
   connect(action("MarkErrors"), &QAction::toggled, this,
           [this](bool on) { trace_.MarkErrors = on; });
   connect(action("FindTraceText"), &QAction::triggered, this, [this] { tracePage_->showFind(); });
-  // The file actions act on the page shown; the database page's files come with that page.
   connect(action("Open"), &QAction::triggered, this, [this] {
+    if (onDatabasePage()) {
+      databasePage_->openDatabase();
+      return;
+    }
     if (pages_->currentWidget() != tracePage_) return;
     const QStringList files = chooseTraces({});
     if (!files.isEmpty()) openTraces(files);
   });
   connect(action("CloseFile"), &QAction::triggered, this, [this] {
-    if (pages_->currentWidget() == tracePage_) tracePage_->clear();
+    if (onDatabasePage())
+      databasePage_->closeDatabase();
+    else if (pages_->currentWidget() == tracePage_)
+      tracePage_->clear();
     scheduleIdlePass();
   });
   connect(action("UpdateHistory"), &QAction::triggered, this, [this] {
@@ -494,16 +523,15 @@ void MainWindow::createPages() {
   });
   pages_->addTab(tracePage_, tr("Trace"));
 
-  auto* database = new QWidget(pages_);
-  database->setObjectName("TabDatabase");
-  databasePages_ = new QTabWidget(database);
-  databasePages_->setObjectName("PageControlDatabase");
-  databasePages_->setAccessibleName(tr("Pages de la base"));
-  for (const QString& title :
-       {tr("Instruments"), tr("Types d'instruments"), tr("Canaux prédéfinis"), tr("Historique")})
-    databasePages_->addTab(new QWidget(databasePages_), title);
-  (new QVBoxLayout(database))->addWidget(databasePages_);
-  pages_->addTab(database, tr("Base de données"));
+  databasePage_ = new DatabasePage(
+      [this] {
+        return zelbus::ConversionContext{traceClock_, zelbus::session::unitsOf(settings_),
+                                         zelbus::CurrentLanguage()};
+      },
+      pages_);
+  databasePages_ = databasePage_->tabs();
+  connect(databasePage_, &DatabasePage::fileStateChanged, this, &MainWindow::scheduleIdlePass);
+  pages_->addTab(databasePage_, tr("Base de données"));
 
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::scheduleIdlePass);
   connect(maintenancePages_, &QTabWidget::currentChanged, this, &MainWindow::scheduleIdlePass);
@@ -547,6 +575,7 @@ void MainWindow::locateFolders() {
   std::error_code ignored;
   std::filesystem::create_directories(folders_.trace, ignored);
   trace_.SetFolder(folders_.trace);
+  databasePage_->setFolder(text(folders_.database));
   std::filesystem::create_directories(folders_.snapshot, ignored);
   workingData_ = zelbus::session::locateWorkingData(folders_);
   aboutBox_->setDataNote(text(workingData_.notice()));
@@ -674,6 +703,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         this, windowTitle(),
         tr("Vous devrez réactiver l'afficheur maître pour faire fonctionner votre réseau "
            "Zelbus !"));
+  if (!databasePage_->mayDiscardChanges()) {
+    event->ignore();
+    return;
+  }
   closePort();
   if (trace_.Recording()) {
     try {
@@ -729,6 +762,10 @@ QStringList MainWindow::chooseTraces(const QString& proposed) {
   chooser.setDefaultSuffix(trace_.FileFormat == zelbus::TZelbusTrace::kCrypted ? "ctc" : "ctz");
   if (!proposed.isEmpty()) chooser.selectFile(proposed);
   return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
+}
+
+bool MainWindow::onDatabasePage() const {
+  return pages_->currentWidget() == databasePage_;
 }
 
 void MainWindow::openTraces(const QStringList& files) {
@@ -1212,6 +1249,10 @@ void MainWindow::openFiles(const QStringList& files) {
   if (!traces.isEmpty()) openTraces(traces);
   for (const QString& file : files) {
     if (traces.contains(file)) continue;
+    if (QFileInfo(file).suffix().compare("tdb", Qt::CaseInsensitive) == 0) {
+      if (databasePage_->openDatabase(file)) pages_->setCurrentWidget(databasePage_);
+      continue;
+    }
     // A snapshot is emulated as a network, once the window is free of any link.
     if (file.endsWith(".tss", Qt::CaseInsensitive) && !session_ && !connecting_) {
       action("Emulate")->setChecked(true);
@@ -1742,7 +1783,11 @@ zelbus::session::WindowState MainWindow::idleState() const {
   state.linkOpen = session_ && session_->engine().Open();
   state.emulatorAttached = session_ && session_->player();
   state.baseCaption = baseCaption_.toStdString();
-  state.databaseFileName = "Zelbus.tdb";
+  state.databaseOpen = databasePage_->editor().HasDatabase();
+  state.databaseReadOnly = state.databaseOpen && databasePage_->editor().ReadOnly();
+  // The edited file's name; the working database's while none has a name.
+  state.databaseFileName =
+      databasePage_->fileName().isEmpty() ? "Zelbus.tdb" : databasePage_->fileName().toStdString();
   state.traceOn = action("TraceOnOff")->isChecked();
   state.traceHasLines = tracePage_->hasLines();
   return state;
@@ -1803,9 +1848,7 @@ void MainWindow::runIdlePass() {
   }
   enable("Save", view.saveEnabled);
   enable("SaveAs", view.saveAsEnabled);
-  // The database page's files come with that page.
-  const bool onDatabase = view.newVisible;
-  enable("CloseFile", view.closeFileEnabled && !onDatabase);
+  enable("CloseFile", view.closeFileEnabled);
   enable("Mark1", view.marksEnabled);
   enable("Mark2", view.marksEnabled);
   enable("FindTraceText", view.findTraceTextEnabled);
@@ -1813,7 +1856,16 @@ void MainWindow::runIdlePass() {
   enable("MarkErrors", true);
   tracePage_->formatList()->setEnabled(!trace_.Recording());
   enable("New", true);
-  enable("Open", !onDatabase);
+  enable("Open", true);
+  // The database page's own file actions, there only.
+  for (const char* name : {"Undo", "Redo", "ExportJson", "ImportJson"})
+    databasePage_->action(name)->setVisible(view.newVisible);
+  for (const char* name : {"ExportJson", "ImportJson"}) {
+    databasePage_->action(name)->setEnabled(name == std::string("ImportJson") ||
+                                            view.saveAsEnabled);
+  }
+  databasePage_->action("Undo")->setEnabled(databasePage_->editor().CanUndo());
+  databasePage_->action("Redo")->setEnabled(databasePage_->editor().CanRedo());
   enable("OpenPort", !connecting_ && !comPort_.empty() && !action("Emulate")->isChecked());
   enable("Emulate", !connecting_ && !action("OpenPort")->isChecked());
   enable("UpdateCheck", true);

@@ -50,6 +50,7 @@ class ChannelPlot;
 class NetworkView;
 class NodeIcons;
 class PreferencesDialog;
+class DatabasePage;
 class TracePage;
 
 // What the window takes from the system's configuration.
@@ -115,6 +116,7 @@ class MainWindow : public QMainWindow {
   // The bus trace of the window, recorded from either link, and its page.
   zelbus::TZelbusTrace& trace() { return trace_; }
   TracePage* tracePage() const { return tracePage_; }
+  DatabasePage* databasePage() const { return databasePage_; }
 
  Q_SIGNALS:
   // A file the window has no page for yet, or cannot open.
@@ -210,6 +212,7 @@ class MainWindow : public QMainWindow {
   // The trace files the user picks in the trace dialog, `proposed` selected; none on Cancel.
   QStringList chooseTraces(const QString& proposed);
   void openTraces(const QStringList& files);
+  bool onDatabasePage() const;
   // No link engine is open, nor searching: the port and the channel format may change.
   bool linkClosed() const;
   // The slave connection's message of panel 0.
@@ -313,6 +316,7 @@ class MainWindow : public QMainWindow {
   PreferencesDialog* preferencesDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   TracePage* tracePage_ = nullptr;
+  DatabasePage* databasePage_ = nullptr;
 };
 
 }  // namespace maintix
