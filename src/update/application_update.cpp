@@ -222,4 +222,25 @@ void handOver(const std::string& verifiedCopy) {
   start({verifiedCopy});
 }
 
+bool offerNewerApplication(const std::string& folder, const std::string& runningVersion,
+                           std::string_view publicKeyHex,
+                           const std::function<bool(const std::string&)>& ask,
+                           const std::function<void(const std::string&)>& refuse) {
+  const auto newer = findNewerApplication(folder, runningVersion);
+  if (!newer || !ask(installQuestion(newer->version))) return false;
+  std::string copy;
+  if (const SignatureState state = checkSignature(newer->path, publicKeyHex, &copy);
+      state != SignatureState::kValid) {
+    refuse(refusalText(state, newer->path));
+    return false;
+  }
+  try {
+    handOver(copy);
+  } catch (const std::exception& error) {
+    refuse(error.what());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace zelbus::update

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +47,13 @@ std::string refusalText(SignatureState state, const std::string& path);
 // Hands a verified file to the desktop: a Debian package to the system's package installer
 // (through xdg-open), a program started as it is. Throws with the reason when it cannot.
 void handOver(const std::string& verifiedCopy);
+
+// The whole offer: the newer application of the folder is proposed through `ask`; on Yes its
+// signature is checked and only a valid one is handed over. True when it was handed over (the
+// window then closes); a file refused or that cannot be started is told through `refuse`.
+bool offerNewerApplication(const std::string& folder, const std::string& runningVersion,
+                           std::string_view publicKeyHex,
+                           const std::function<bool(const std::string&)>& ask,
+                           const std::function<void(const std::string&)>& refuse);
 
 }  // namespace zelbus::update

@@ -82,7 +82,7 @@ class TestFtpServer {
   int port() const { return port_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   static constexpr const char* kUser = "maintix";
-  static constexpr const char* kPassword = "secret";
+  static constexpr const char* kPassword = "Mot-De-Passe-7f3a";
 
  private:
   static std::vector<std::string> arguments(const std::string& root,
