@@ -391,6 +391,41 @@
     </message>
 </context>
 <context>
+    <name>maintix::FtpUploadForm</name>
+    <message>
+        <source>Téléchargement des mises à jour</source>
+        <translation>Downloading updates</translation>
+    </message>
+    <message>
+        <source>Progression</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Fichiers téléchargés</source>
+        <translation>Downloaded files</translation>
+    </message>
+    <message>
+        <source>Mise à jour annulée</source>
+        <translation>Update cancelled</translation>
+    </message>
+    <message>
+        <source>Connexion au serveur FTP</source>
+        <translation>Connecting to the FTP server</translation>
+    </message>
+    <message>
+        <source>veuillez patienter...</source>
+        <translation>please wait...</translation>
+    </message>
+</context>
+<context>
     <name>maintix::InformationPage</name>
     <message>
         <source>Paramètres généraux</source>

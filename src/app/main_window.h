@@ -48,6 +48,7 @@ class ChannelPlot;
 class NetworkView;
 class NodeIcons;
 class PreferencesDialog;
+class FtpUploadForm;
 
 // What the window takes from the system's configuration.
 struct WindowServices {
@@ -58,6 +59,9 @@ struct WindowServices {
   QString ftpPassword;  // the default, until the password store holds one
   QString debugAccessWord;
   QString debugMarkerFolder;
+  // Where the Internet check connects to, and the key a new application's signature must match.
+  QString probeAddress;
+  QString updatePublicKey;
 };
 
 WindowServices servicesFrom(const zelbus::session::Configuration& configuration);
@@ -136,6 +140,8 @@ class MainWindow : public QMainWindow {
   void readSettings();
   void applySettings();
   void preferences();
+  // The update check: its window, then the newer application.
+  void updateCheck();
   void switchLanguage(int lcid);
   void debugEntry();
   void scheduleIdlePass();
@@ -224,6 +230,7 @@ class MainWindow : public QMainWindow {
   QString baseCaption_;
   bool shown_ = false;
   bool startupUpdatePending_ = false;
+  FtpUploadForm* ftpUploadForm_ = nullptr;
   bool pcIsMaster_ = false;
   bool searchingActivity_ = false;
   bool infoRefreshPending_ = false;

@@ -114,12 +114,13 @@ bool Check::localFoldersReady() {
     std::error_code error;
     if (fs::is_directory(folder, error)) continue;
     if (parameters_.dryRun) continue;
-    if (!view_.ask(fmt::format(fmt::runtime(ZT("Le dossier {} est absent\nVoulez-vous le créer ?")),
+    if (!view_.ask(fmt::format(fmt::runtime(std::string(ZT("Le dossier {} est absent")) + "\n" +
+                                            ZT("Voulez-vous le créer ?")),
                                folder)))
       continue;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error))
-      view_.warn(std::string(ZT("Impossible de créer le dossier \n")) + folder);
+      view_.warn(std::string(ZT("Impossible de créer le dossier")) + " \n" + folder);
   }
   if (parameters_.dryRun) return true;
   for (const std::string& folder : localFolders()) {
@@ -180,13 +181,14 @@ std::vector<SelectedFile> Check::select(const FolderStep& step) {
 void Check::downloadOne(const FolderStep& step, const SelectedFile& file, std::size_t count) {
   const std::string& localFolder = parameters_.folders.*step.local;
   const std::string temporary = localFolder + "/" + temporaryName(file.name);
-  view_.showStep(std::string(ZT("Copie de \n")) + file.name);
+  view_.showStep(std::string(ZT("Copie de")) + " \n" + file.name);
   if (const auto space = system_.freeBytes(localFolder); space && file.size > *space) {
     const ScaledSize needed = scaledSize(file.size);
     const ScaledSize free = scaledSize(*space);
     view_.warn(fmt::format(
-        fmt::runtime(ZT("Espace disque insuffisant pour {} : {:.2f} {} nécessaires, {:.2f} {} "
-                        "libres dans {}\nLe fichier actuel est conservé.")),
+        fmt::runtime(std::string(ZT("Espace disque insuffisant pour {} : {:.2f} {} nécessaires, "
+                                    "{:.2f} {} libres dans {}")) +
+                     "\n" + ZT("Le fichier actuel est conservé.")),
         file.name, needed.value, needed.unit, free.value, free.unit, localFolder));
     throw PassStopped();
   }
@@ -249,7 +251,7 @@ void Check::runStep(const FolderStep& step) {
   done_ = 0;
   total_ = 0;
   view_.showBar(false, 0);
-  if (step.searchText[0] != '\0') view_.showStep(step.searchText);
+  if (!step.searchText.empty()) view_.showStep(step.searchText);
   // A database on a network share is the office's: the machine that shares it updates it.
   if (step.number == 1 && system_.onNetworkShare(parameters_.folders.database)) return;
   if (!remoteFolderPresent(step.remote)) return;
@@ -274,7 +276,7 @@ void Check::runStep(const FolderStep& step) {
 
 UpdateOutcome Check::run() {
   cleanUp();
-  view_.showStep(ZT("Connexion au serveur FTP\nveuillez patienter..."));
+  view_.showStep(std::string(ZT("Connexion au serveur FTP")) + "\n" + ZT("veuillez patienter..."));
   view_.showBar(false, 0);
   const auto cancelled = [&] { return ended(UpdateResult::kCancelled, ZT("Mise à jour annulée")); };
   if (!system_.canConnect(parameters_.probeAddress)) {
@@ -320,18 +322,27 @@ UpdateOutcome Check::run() {
 
 }  // namespace
 
+namespace {
+
+// A search text and, on its second line, the request to wait.
+std::string waitText(const char* search) {
+  return std::string(search) + "\n" + ZT("Veuillez patienter...");
+}
+
+}  // namespace
+
 std::vector<FolderStep> folderSteps(const std::string& remoteBase,
                                     const std::string& languageFolder) {
   return {
       {1, remoteBase + "/database", "tdb", &UpdateFolders::database,
-       ZT("Recherche d'une mise à jour de la base de donnée,\nVeuillez patienter...")},
+       waitText(ZT("Recherche d'une mise à jour de la base de donnée,"))},
       {2, remoteBase + "/firmware", "OZM", &UpdateFolders::firmware,
-       ZT("Recherche d'une mise à jour de firmwares\nVeuillez patienter...")},
+       waitText(ZT("Recherche d'une mise à jour de firmwares"))},
       {3, remoteBase + "/firmware/Beta", "OZM", &UpdateFolders::firmware,
-       ZT("Recherche d'une mise à jour de firmwares beta\nVeuillez patienter...")},
+       waitText(ZT("Recherche d'une mise à jour de firmwares beta"))},
       {4, remoteBase + "/notice/" + languageFolder, "PDF", &UpdateFolders::notice,
-       ZT("Recherche d'une mise à jour des notices,\nVeuillez patienter...")},
-      {5, remoteBase + "/application", "EXE", &UpdateFolders::application, ""},
+       waitText(ZT("Recherche d'une mise à jour des notices,"))},
+      {5, remoteBase + "/application", "EXE", &UpdateFolders::application, {}},
   };
 }
 

@@ -44,7 +44,7 @@ struct FolderStep {
   const char* kind;
   std::string UpdateFolders::*local;
   // The text shown while the folder is searched (translated); empty keeps the previous one.
-  const char* searchText;
+  std::string searchText;
 };
 std::vector<FolderStep> folderSteps(const std::string& remoteBase,
                                     const std::string& languageFolder);
