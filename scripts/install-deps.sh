@@ -8,7 +8,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libftdi1-dev libusb-1.0-0-dev
-  libsodium-dev libmuparser-dev
+  libsodium-dev libmuparser-dev libcurl4-openssl-dev
+  python3-pyftpdlib vsftpd openssl
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev qt6-charts-dev qtkeychain-qt6-dev
   qt6-translations-l10n fonts-dejavu-core
   libgl-dev libqt6opengl6-dev

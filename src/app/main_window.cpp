@@ -41,6 +41,7 @@
 #include "app/debug_config_dialog.h"
 #include "app/debug_view.h"
 #include "app/doctor_dialog.h"
+#include "app/ftp_upload_form.h"
 #include "app/information_page.h"
 #include "app/language_dialog.h"
 #include "app/network_view.h"
@@ -68,6 +69,7 @@
 #include "session/master_talkers.h"
 #include "session/network_units.h"
 #include "session/update_account.h"
+#include "session/update_setup.h"
 #include "usb/zelbus_usb.h"
 
 namespace maintix {
@@ -115,6 +117,8 @@ WindowServices servicesFrom(const zelbus::session::Configuration& configuration)
   services.ftpPassword = text(configuration.updatePassword);
   services.debugAccessWord = text(configuration.debugAccessWord);
   services.debugMarkerFolder = text(configuration.debugMarkerFolder);
+  services.probeAddress = text(configuration.probeAddress);
+  services.updatePublicKey = text(configuration.updatePublicKey);
   return services;
 }
 
@@ -152,6 +156,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
   aboutBox_ = new AboutBox(services_.webSite, services_.supportSite, this);
   new LanguageDialog(this);
   preferencesDialog_ = new PreferencesDialog(this);
+  connect(preferencesDialog_, &PreferencesDialog::updateCheckRequested, this,
+          &MainWindow::updateCheck, Qt::QueuedConnection);
+  ftpUploadForm_ = new FtpUploadForm(this);
   uploadDialog_ = new UploadDialog(this);
   nameControls(this);
   // The window watches its keys before its controls do.
@@ -307,6 +314,10 @@ void MainWindow::createActions() {
     }
     // In the desktop's viewer for text files.
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  });
+  connect(action("UpdateCheck"), &QAction::triggered, this, &MainWindow::updateCheck);
+  connect(action("FtpHistory"), &QAction::triggered, this, [this] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(text(zelbus::session::downloadHistoryFile())));
   });
   connect(action("Notices"), &QAction::triggered, this, [this] {
     // The notices of the interface's language, in the desktop's file manager.
@@ -1874,8 +1885,20 @@ void MainWindow::runIdlePass() {
   enable("UpdateHistory", true);
   setWindowTitle(text(view.windowCaption));
   preferencesDialog_->setLinkClosed(linkClosed());
-  // The update check comes with the download of updates; until then the flag just clears.
-  startupUpdatePending_ = false;
+  if (std::exchange(startupUpdatePending_, false) && settings_.ftpUpdateAuto)
+    QTimer::singleShot(0, this, &MainWindow::updateCheck);
+}
+
+void MainWindow::updateCheck() {
+  zelbus::session::Configuration configuration;
+  configuration.probeAddress = services_.probeAddress.toStdString();
+  const auto parameters = zelbus::session::updateParameters(settings_, configuration, folders_,
+                                                            ftpPassword().toStdString(),
+                                                            zelbus::session::downloadHistoryFile());
+  const bool handedOver =
+      runUpdateCheck(this, *ftpUploadForm_, parameters, services_.updatePublicKey,
+                     [this](const QString& status) { statusPanel(3)->setText(status); });
+  if (handedOver) close();
 }
 
 }  // namespace maintix

@@ -52,6 +52,7 @@ class NodeIcons;
 class PreferencesDialog;
 class DatabasePage;
 class TracePage;
+class FtpUploadForm;
 
 // What the window takes from the system's configuration.
 struct WindowServices {
@@ -62,6 +63,9 @@ struct WindowServices {
   QString ftpPassword;  // the default, until the password store holds one
   QString debugAccessWord;
   QString debugMarkerFolder;
+  // Where the Internet check connects to, and the key a new application's signature must match.
+  QString probeAddress;
+  QString updatePublicKey;
 };
 
 WindowServices servicesFrom(const zelbus::session::Configuration& configuration);
@@ -144,6 +148,8 @@ class MainWindow : public QMainWindow {
   void readSettings();
   void applySettings();
   void preferences();
+  // The update check: its window, then the newer application.
+  void updateCheck();
   void switchLanguage(int lcid);
   void debugEntry();
   void scheduleIdlePass();
@@ -239,6 +245,7 @@ class MainWindow : public QMainWindow {
   QString baseCaption_;
   bool shown_ = false;
   bool startupUpdatePending_ = false;
+  FtpUploadForm* ftpUploadForm_ = nullptr;
   bool pcIsMaster_ = false;
   bool searchingActivity_ = false;
   bool infoRefreshPending_ = false;

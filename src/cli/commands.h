@@ -30,6 +30,8 @@ void addSnapshotCommand(CLI::App& app);
 void addSubCommand(CLI::App& app);
 // "trace record|cat|grep|show".
 void addTraceCommand(CLI::App& app);
+// "update [--yes] [--dry-run]".
+void addUpdateCommand(CLI::App& app);
 void addWatchCommand(CLI::App& app);
 
 }  // namespace zelbus::cli

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   zelbus::cli::addSnapshotCommand(app);
   zelbus::cli::addSubCommand(app);
   zelbus::cli::addTraceCommand(app);
+  zelbus::cli::addUpdateCommand(app);
   zelbus::cli::addWatchCommand(app);
   try {
     app.parse(argc, argv);

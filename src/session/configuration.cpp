@@ -9,6 +9,7 @@
 #include <map>
 
 #include "session/data_folders.h"
+#include "update/application_update.h"
 
 namespace zelbus::session {
 
@@ -60,6 +61,9 @@ const Key kKeys[] = {
     {"DebugMarkerFolder", &Configuration::debugMarkerFolder,
      [](const std::string& text) { return text.empty() || text.starts_with('/'); },
      "un chemin absolu"},
+    {"UpdatePublicKey", &Configuration::updatePublicKey,
+     [](const std::string& text) { return update::validPublicKey(text); },
+     "une clé publique Ed25519 de 64 chiffres hexadécimaux"},
 };
 
 }  // namespace

@@ -24,6 +24,9 @@ struct Configuration {
   // folder whose presence stands for typing it.
   std::string debugAccessWord = "ZELDEBUG";
   std::string debugMarkerFolder = "/var/lib/maintix/debug";
+  // The maker's Ed25519 public key (64 hexadecimal digits): a new application from the update
+  // server is started only with a valid signature by it.
+  std::string updatePublicKey = "2fa4a097df0acdf5829138c4cda8ab8a5075f7d99066dd09e31f37133441c36a";
 
   bool operator==(const Configuration&) const = default;
 };

@@ -72,6 +72,10 @@ std::string DataFolders::workingDatabase() const {
 }
 
 std::map<std::string, std::string> readIniGeneral(const std::string& path) {
+  return readIniGroup(path, "General");
+}
+
+std::map<std::string, std::string> readIniGroup(const std::string& path, const std::string& group) {
   std::map<std::string, std::string> keys;
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return keys;
@@ -82,12 +86,12 @@ std::map<std::string, std::string> readIniGeneral(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw unreadable(std::strerror(errno));
   // Keys before any group belong to [General] too.
-  bool general = true;
+  bool general = group == "General";
   for (std::string line; std::getline(file, line);) {
     line = trimmed(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
-      general = line == "[General]";
+      general = line == "[" + group + "]";
       continue;
     }
     const auto equals = line.find('=');
@@ -97,12 +101,19 @@ std::map<std::string, std::string> readIniGeneral(const std::string& path) {
   return keys;
 }
 
-DataFolders locateDataFolders(const Environment& environment) {
+std::string dataBaseFolder(const Environment& environment) {
   std::string base = environment("MAINTIX_DATA");
   if (base.empty()) base = xdgFolder(environment, "XDG_DATA_HOME", "/.local/share") + "/ozm";
-  base = withoutTrailingSeparator(base);
-  const auto overrides =
-      readIniGeneral(xdgFolder(environment, "XDG_CONFIG_HOME", "/.config") + "/ozm/Common.conf");
+  return withoutTrailingSeparator(base);
+}
+
+std::string userConfigFolder(const Environment& environment) {
+  return xdgFolder(environment, "XDG_CONFIG_HOME", "/.config") + "/ozm";
+}
+
+DataFolders locateDataFolders(const Environment& environment) {
+  const std::string base = dataBaseFolder(environment);
+  const auto overrides = readIniGeneral(userConfigFolder(environment) + "/Common.conf");
   const auto folder = [&](const char* tail, const char* key) {
     if (key)
       if (const auto value = overrides.find(key);

@@ -32,9 +32,17 @@ std::string systemEnvironment(const char* name);
 // read.
 DataFolders locateDataFolders(const Environment& environment = systemEnvironment);
 
+// The data base folder the default folders are under; it also holds the download history.
+std::string dataBaseFolder(const Environment& environment = systemEnvironment);
+
+// The user's configuration folder: $XDG_CONFIG_HOME/ozm, else ~/.config/ozm.
+std::string userConfigFolder(const Environment& environment = systemEnvironment);
+
 // The keys of the [General] group of an INI file as the settings layer writes it (values may
 // be quoted, with backslash escapes); an absent file has none. Raises when the file exists but
 // cannot be read.
 std::map<std::string, std::string> readIniGeneral(const std::string& path);
+// The same for another group ("Settings" for [Settings]).
+std::map<std::string, std::string> readIniGroup(const std::string& path, const std::string& group);
 
 }  // namespace zelbus::session

@@ -21,13 +21,15 @@
 namespace maintix::test {
 
 // A user's fresh home for one test: settings, the per-machine folder and the data folder all
-// in a temporary folder.
+// in a temporary folder. The automatic update check is off unless asked for: it would open its
+// window at the first idle pass.
 class FreshHome {
  public:
-  FreshHome() {
+  explicit FreshHome(bool automaticUpdate = false) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_.file("config")));
     qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(folder_.file("etc")));
     qputenv("MAINTIX_DATA", QByteArray::fromStdString(folder_.file("data")));
+    if (!automaticUpdate) write(userFile(), {{"FTPUpdateAuto", "0"}});
   }
   QString userFile() const {
     return QString::fromStdString(folder_.file("config/ozm/maintix.conf"));

@@ -43,8 +43,24 @@ using test::whenShown;
 using test::Window;
 
 TEST(MainWindowStart, DefaultsWithNoSettings) {
-  FreshHome home;
+  FreshHome home(true);
+  // The automatic update check runs once at the first idle pass: here without a way out.
+  QString warning;
+  QTimer user;
+  user.setInterval(5);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+      warning = box->text();
+      answer(box, QMessageBox::Ok);
+    } else if (auto* ok = modal ? modal->findChild<QPushButton*>("FTPOkBtn") : nullptr;
+               ok && ok->isVisible()) {
+      QTest::mouseClick(ok, Qt::LeftButton);
+    }
+  });
+  user.start();
   Window w;
+  EXPECT_EQ(warning, "Problème de connexion internet");
   const auto& settings = w.window.settings();
   EXPECT_EQ(settings.boatSpeedUnit, 0);  // km/h
   EXPECT_EQ(settings.depthUnit, 0);      // feet

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
+  // Without the automatic update check, whose window would cover the pictures.
+  QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
+      .setValue("Settings/FTPUpdateAuto", "0");
   QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(":/icons/maintix.svg"));
   maintix::installTranslations(1036);

@@ -1,8 +1,8 @@
 # Fails when a source folder includes a folder above it or beside it that it must not reach, or
 # when a file outside the window's folder includes Qt. Run as: cmake -DSOURCE_DIR=... -P this.
 #
-# The layers, top to bottom: app; cli; session; diagnosis, box, emulation, trace; link; usb;
-# driver; database, formula, firmware; bus; platform. The virtual boat (sim) and our D2XX
+# The layers, top to bottom: app; cli; session; diagnosis, box, emulation, trace, update; link;
+# usb; driver; database, formula, firmware; bus; platform. The virtual boat (sim) and our D2XX
 # libraries (ftd2xx) sit beside the product and reach it from outside.
 set(allowed_platform "")
 set(allowed_bus platform)
@@ -16,12 +16,13 @@ set(allowed_diagnosis platform bus formula database link)
 set(allowed_box platform bus formula database link diagnosis)
 set(allowed_emulation platform bus driver database link)
 set(allowed_trace platform bus link)
+set(allowed_update platform)
 set(allowed_session platform bus formula database firmware driver usb link diagnosis box
-    emulation trace sim)
+    emulation trace update sim)
 set(allowed_cli platform bus formula database firmware driver usb link diagnosis box emulation
-    trace session)
+    trace update session)
 set(allowed_app platform bus formula database firmware driver usb link diagnosis box emulation
-    trace session)
+    trace update session)
 set(allowed_sim platform bus driver firmware usb link)
 set(allowed_ftd2xx platform bus usb sim)
 
