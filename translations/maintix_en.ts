@@ -443,6 +443,237 @@
     </message>
 </context>
 <context>
+    <name>maintix::DatabasePage</name>
+    <message>
+        <source>Pages de la base</source>
+        <translation>Database pages</translation>
+    </message>
+    <message>
+        <source>Instruments</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <source>Types d&apos;instruments</source>
+        <translation>Instrument kinds</translation>
+    </message>
+    <message>
+        <source>Canaux prédéfinis</source>
+        <translation>Predefined channels</translation>
+    </message>
+    <message>
+        <source>Historique</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Nouvel instrument</source>
+        <translation>New instrument</translation>
+    </message>
+    <message>
+        <source>Supprimer instrument...</source>
+        <translation>Delete instrument...</translation>
+    </message>
+    <message>
+        <source>Copier instrument</source>
+        <translation>Copy instrument</translation>
+    </message>
+    <message>
+        <source>Coller instrument</source>
+        <translation>Paste instrument</translation>
+    </message>
+    <message>
+        <source>Tri par nom</source>
+        <translation>Sort by name</translation>
+    </message>
+    <message>
+        <source>Tri par ID</source>
+        <translation>Sort by ID</translation>
+    </message>
+    <message>
+        <source>Tri par type</source>
+        <translation>Sort by kind</translation>
+    </message>
+    <message>
+        <source>Nouveau nom</source>
+        <translation>New name</translation>
+    </message>
+    <message>
+        <source>Modifier langue...</source>
+        <translation>Change language...</translation>
+    </message>
+    <message>
+        <source>Supprimer nom...</source>
+        <translation>Delete name...</translation>
+    </message>
+    <message>
+        <source>Nouvelle zone</source>
+        <translation>New zone</translation>
+    </message>
+    <message>
+        <source>Modifier zone...</source>
+        <translation>Edit zone...</translation>
+    </message>
+    <message>
+        <source>Supprimer zone(s)...</source>
+        <translation>Delete zone(s)...</translation>
+    </message>
+    <message>
+        <source>Copier zone(s)</source>
+        <translation>Copy zone(s)</translation>
+    </message>
+    <message>
+        <source>Coller zone(s)</source>
+        <translation>Paste zone(s)</translation>
+    </message>
+    <message>
+        <source>Nouveau type</source>
+        <translation>New kind</translation>
+    </message>
+    <message>
+        <source>Modifier type...</source>
+        <translation>Edit kind...</translation>
+    </message>
+    <message>
+        <source>Supprimer type...</source>
+        <translation>Delete kind...</translation>
+    </message>
+    <message>
+        <source>Nouveau canal</source>
+        <translation>New channel</translation>
+    </message>
+    <message>
+        <source>Modifier canal...</source>
+        <translation>Edit channel...</translation>
+    </message>
+    <message>
+        <source>Supprimer canal...</source>
+        <translation>Delete channel...</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Rétablir</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Exporter en JSON...</source>
+        <translation>Export as JSON...</translation>
+    </message>
+    <message>
+        <source>Importer du JSON...</source>
+        <translation>Import from JSON...</translation>
+    </message>
+    <message>
+        <source>Instruments (Nom français (040C))</source>
+        <translation>Instruments (French name (040C))</translation>
+    </message>
+    <message>
+        <source>Propriétés de l&apos;instrument</source>
+        <translation>Instrument properties</translation>
+    </message>
+    <message>
+        <source>Flashable</source>
+        <translation>Flashable</translation>
+    </message>
+    <message>
+        <source>Possède une entrée NMEA</source>
+        <translation>Has an NMEA input</translation>
+    </message>
+    <message>
+        <source>Supporte le mode veille</source>
+        <translation>Supports sleep mode</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Temps de réveil (s)</source>
+        <translation>Wake-up time (s)</translation>
+    </message>
+    <message>
+        <source>Type d&apos;instrument</source>
+        <translation>Instrument kind</translation>
+    </message>
+    <message>
+        <source>Vitesse de téléchargement max</source>
+        <translation>Maximum upload speed</translation>
+    </message>
+    <message>
+        <source>Canaux gérés</source>
+        <translation>Channels handled</translation>
+    </message>
+    <message>
+        <source>Traductions</source>
+        <translation>Translations</translation>
+    </message>
+    <message>
+        <source>Langue</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Nom Français (040C)</source>
+        <translation>French name (040C)</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Longueur</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Zones EEPROM actives</source>
+        <translation>Active EEPROM zones</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Canal</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>nouvelle base</source>
+        <translation>new database</translation>
+    </message>
+    <message>
+        <source>La base de données « %1 » a été modifiée. Enregistrer les modifications ?</source>
+        <translation>The database “%1” was changed. Save the changes?</translation>
+    </message>
+    <message>
+        <source>Base de données zelbus à ouvrir</source>
+        <translation>Zelbus database to open</translation>
+    </message>
+    <message>
+        <source>Base de données zelbus (*.tdb);;Tous les fichiers (*)</source>
+        <translation>Zelbus database (*.tdb);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Base de données zelbus à enregistrer</source>
+        <translation>Zelbus database to save</translation>
+    </message>
+    <message>
+        <source>Base de données JSON à importer</source>
+        <translation>JSON database to import</translation>
+    </message>
+    <message>
+        <source>Base de données JSON (*.json);;Tous les fichiers (*)</source>
+        <translation>JSON database (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Base de données JSON à écrire</source>
+        <translation>JSON database to write</translation>
+    </message>
+</context>
+<context>
     <name>maintix::DebugConfigDialog</name>
     <message>
         <source>Configuration de débogage</source>
@@ -533,6 +764,41 @@
     <message>
         <source>Déconnectez-vous d&apos;abord : la vérification ouvre le port elle-même.</source>
         <translation>Disconnect first: the check opens the port itself.</translation>
+    </message>
+</context>
+<context>
+    <name>maintix::FtpUploadForm</name>
+    <message>
+        <source>Téléchargement des mises à jour</source>
+        <translation>Downloading updates</translation>
+    </message>
+    <message>
+        <source>Progression</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Fichiers téléchargés</source>
+        <translation>Downloaded files</translation>
+    </message>
+    <message>
+        <source>Connexion au serveur FTP</source>
+        <translation>Connecting to the FTP server</translation>
+    </message>
+    <message>
+        <source>veuillez patienter...</source>
+        <translation>please wait...</translation>
+    </message>
+    <message>
+        <source>Mise à jour annulée</source>
+        <translation>Update cancelled</translation>
     </message>
 </context>
 <context>
@@ -773,26 +1039,6 @@
     <message>
         <source>Trace</source>
         <translation>Trace</translation>
-    </message>
-    <message>
-        <source>Pages de la base</source>
-        <translation>Database pages</translation>
-    </message>
-    <message>
-        <source>Instruments</source>
-        <translation>Instruments</translation>
-    </message>
-    <message>
-        <source>Types d&apos;instruments</source>
-        <translation>Instrument kinds</translation>
-    </message>
-    <message>
-        <source>Canaux prédéfinis</source>
-        <translation>Predefined channels</translation>
-    </message>
-    <message>
-        <source>Historique</source>
-        <translation>History</translation>
     </message>
     <message>
         <source>Base de données</source>

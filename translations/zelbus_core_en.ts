@@ -1247,5 +1247,221 @@
         <source></source>
         <translation>Every channel address from 15h to EEh is already taken!</translation>
     </message>
+    <message id="Impossible de lancer {} : {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Voulez-vous installer la nouvelle version V{} de Maintix ?">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} n'est pas signé : il n'est pas lancé">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="La signature de {} n'est pas valide : il n'est pas lancé">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Aucune clé publique de l'éditeur n'est configurée : {} n'est pas lancé">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="L'hôte du serveur FTP est incorrect">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="L'identifiant ou le mot de passe FTP est incorrect">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Le dossier {} est absent">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Voulez-vous le créer ?">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Impossible de créer le dossier">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Le chemin FTP indiqué est incorrect">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Nom de fichier refusé sur le serveur FTP : {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Copie de">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Espace disque insuffisant pour {} : {:.2f} {} nécessaires, {:.2f} {} libres dans {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Le fichier actuel est conservé.">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Echec de téléchargement">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Téléchargement">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Connexion au serveur FTP">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="veuillez patienter...">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Mise à jour annulée">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Problème de connexion internet">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Les dossiers sur le serveur FTP sont absents">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="La connexion chiffrée au serveur FTP a échoué : {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Erreur FTP : {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Pas de mise à jour disponible">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Mise à jour terminée">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Veuillez patienter...">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Recherche d'une mise à jour de la base de donnée,">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Recherche d'une mise à jour de firmwares">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Recherche d'une mise à jour de firmwares beta">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Recherche d'une mise à jour des notices,">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Connexion au serveur {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="impossible de supprimer le fichier">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Octets">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Ko">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Mo">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} mises à jour de la base de données disponibles, d'une capacité totale de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} mise à jour de la base de données disponible, d'une capacité de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Voulez-vous la télécharger ?">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} firmwares disponibles, d'une capacité totale de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} firmware disponible, d'une capacité de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Voulez-vous le télécharger ?">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} notices disponibles, d'une capacité totale de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} notice disponible, d'une capacité de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} applications disponibles, d'une capacité totale de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="{} application disponible, d'une capacité de {:.2f} {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Voulez-vous les télécharger ?">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="o/s">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Ko/s">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Mo/s">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Vitesse de téléchargement">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Téléchargement de 1 fichier ({}%)">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Téléchargement de {} fichiers ({}%)">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
+    <message id="Le mot de passe FTP de {} est lisible par d'autres : chmod 600 {}">
+        <source></source>
+        <translation>Looking for manual updates,</translation>
+    </message>
 </context>
 </TS>
