@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -22,6 +23,9 @@ void BM_StartToWindowShown(benchmark::State& state) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
+  // The start alone, without the automatic update check.
+  QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
+      .setValue("Settings/FTPUpdateAuto", "0");
   for (auto _ : state) {
     QApplication application(argc, argv);
     maintix::installTranslations(1036);

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
@@ -35,6 +36,9 @@ struct FreshUser {
   FreshUser() {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
+    // Without the automatic update check, whose window would wait for an answer.
+    QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
+        .setValue("Settings/FTPUpdateAuto", "0");
   }
   QTemporaryDir home;
 };

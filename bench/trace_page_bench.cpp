@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QListWidget>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -32,6 +33,9 @@ struct FreshUser {
   FreshUser() {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
+    // Without the automatic update check, whose window would wait for an answer.
+    QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
+        .setValue("Settings/FTPUpdateAuto", "0");
   }
   QTemporaryDir home;
 };

@@ -1249,123 +1249,123 @@
     </message>
     <message id="Impossible de lancer {} : {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Cannot start {}: {}</translation>
     </message>
     <message id="Voulez-vous installer la nouvelle version V{} de Maintix ?">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Do you want to install the new version V{} of Maintix?</translation>
     </message>
     <message id="{} n'est pas signé : il n'est pas lancé">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} is not signed: it is not started</translation>
     </message>
     <message id="La signature de {} n'est pas valide : il n'est pas lancé">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The signature of {} is not valid: it is not started</translation>
     </message>
     <message id="Aucune clé publique de l'éditeur n'est configurée : {} n'est pas lancé">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>No publisher&apos;s public key is configured: {} is not started</translation>
     </message>
     <message id="L'hôte du serveur FTP est incorrect">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The FTP server host is wrong</translation>
     </message>
     <message id="L'identifiant ou le mot de passe FTP est incorrect">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The FTP user name or password is wrong</translation>
     </message>
     <message id="Le dossier {} est absent">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The folder {} is missing</translation>
     </message>
     <message id="Voulez-vous le créer ?">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Do you want to create it?</translation>
     </message>
     <message id="Impossible de créer le dossier">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Cannot create the folder</translation>
     </message>
     <message id="Le chemin FTP indiqué est incorrect">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The given FTP path is wrong</translation>
     </message>
     <message id="Nom de fichier refusé sur le serveur FTP : {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>File name refused on the FTP server: {}</translation>
     </message>
     <message id="Copie de">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Copying</translation>
     </message>
     <message id="Espace disque insuffisant pour {} : {:.2f} {} nécessaires, {:.2f} {} libres dans {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Not enough disk space for {}: {:.2f} {} needed, {:.2f} {} free in {}</translation>
     </message>
     <message id="Le fichier actuel est conservé.">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The current file is kept.</translation>
     </message>
     <message id="Echec de téléchargement">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Download failed</translation>
     </message>
     <message id="Téléchargement">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Downloading</translation>
     </message>
     <message id="Connexion au serveur FTP">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Connecting to the FTP server</translation>
     </message>
     <message id="veuillez patienter...">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>please wait...</translation>
     </message>
     <message id="Mise à jour annulée">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Update cancelled</translation>
     </message>
     <message id="Problème de connexion internet">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Internet connection problem</translation>
     </message>
     <message id="Les dossiers sur le serveur FTP sont absents">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The folders on the FTP server are missing</translation>
     </message>
     <message id="La connexion chiffrée au serveur FTP a échoué : {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The encrypted connection to the FTP server failed: {}</translation>
     </message>
     <message id="Erreur FTP : {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>FTP error: {}</translation>
     </message>
     <message id="Pas de mise à jour disponible">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>No update available</translation>
     </message>
     <message id="Mise à jour terminée">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Update finished</translation>
     </message>
     <message id="Veuillez patienter...">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Please wait...</translation>
     </message>
     <message id="Recherche d'une mise à jour de la base de donnée,">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Looking for a database update,</translation>
     </message>
     <message id="Recherche d'une mise à jour de firmwares">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Looking for firmware updates</translation>
     </message>
     <message id="Recherche d'une mise à jour de firmwares beta">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Looking for beta firmware updates</translation>
     </message>
     <message id="Recherche d'une mise à jour des notices,">
         <source></source>
@@ -1373,95 +1373,95 @@
     </message>
     <message id="Connexion au serveur {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Connecting to the server {}</translation>
     </message>
     <message id="impossible de supprimer le fichier">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>cannot delete the file</translation>
     </message>
     <message id="Octets">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Bytes</translation>
     </message>
     <message id="Ko">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>KB</translation>
     </message>
     <message id="Mo">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>MB</translation>
     </message>
     <message id="{} mises à jour de la base de données disponibles, d'une capacité totale de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} database updates available, {:.2f} {} in all</translation>
     </message>
     <message id="{} mise à jour de la base de données disponible, d'une capacité de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} database update available, {:.2f} {}</translation>
     </message>
     <message id="Voulez-vous la télécharger ?">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Do you want to download it?</translation>
     </message>
     <message id="{} firmwares disponibles, d'une capacité totale de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} firmwares available, {:.2f} {} in all</translation>
     </message>
     <message id="{} firmware disponible, d'une capacité de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} firmware available, {:.2f} {}</translation>
     </message>
     <message id="Voulez-vous le télécharger ?">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Do you want to download it?</translation>
     </message>
     <message id="{} notices disponibles, d'une capacité totale de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} manuals available, {:.2f} {} in all</translation>
     </message>
     <message id="{} notice disponible, d'une capacité de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} manual available, {:.2f} {}</translation>
     </message>
     <message id="{} applications disponibles, d'une capacité totale de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} applications available, {:.2f} {} in all</translation>
     </message>
     <message id="{} application disponible, d'une capacité de {:.2f} {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>{} application available, {:.2f} {}</translation>
     </message>
     <message id="Voulez-vous les télécharger ?">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Do you want to download them?</translation>
     </message>
     <message id="o/s">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>B/s</translation>
     </message>
     <message id="Ko/s">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>KB/s</translation>
     </message>
     <message id="Mo/s">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>MB/s</translation>
     </message>
     <message id="Vitesse de téléchargement">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Download speed</translation>
     </message>
     <message id="Téléchargement de 1 fichier ({}%)">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Downloading 1 file ({}%)</translation>
     </message>
     <message id="Téléchargement de {} fichiers ({}%)">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>Downloading {} files ({}%)</translation>
     </message>
     <message id="Le mot de passe FTP de {} est lisible par d'autres : chmod 600 {}">
         <source></source>
-        <translation>Looking for manual updates,</translation>
+        <translation>The FTP password in {} can be read by others: chmod 600 {}</translation>
     </message>
 </context>
 </TS>

@@ -504,14 +504,16 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     received = files;
     w.window.openFiles(files);
   });
-  // The trace page says that the trace handed over is not there.
-  QString said;
-  whenShown<QMessageBox>([&said](QMessageBox* box) {
-    said = box->text();
+  // The trace page, then the database page, say that the files handed over are not there.
+  QStringList said;
+  const std::function<void(QMessageBox*)> read = [&said, &read](QMessageBox* box) {
+    said << box->text();
     box->accept();
-  });
+    if (said.size() < 2) whenShown<QMessageBox>(read);
+  };
+  whenShown<QMessageBox>(read);
   QProcess second;
-  second.start(MAINTIX_PATH, {"trace.ctz", "/tmp/base.tdb"});
+  second.start(MAINTIX_PATH, {"trace.ctz", "/tmp/absente.tdb"});
   ASSERT_TRUE(second.waitForStarted());
   QElapsedTimer clock;
   clock.start();
@@ -521,9 +523,11 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   EXPECT_EQ(second.exitCode(), 0);
   for (int i = 0; i < 100 && received.isEmpty(); ++i) settle(10);
   EXPECT_EQ(received,
-            (QStringList{QDir::current().absoluteFilePath("trace.ctz"), "/tmp/base.tdb"}));
-  EXPECT_EQ(w.window.statusPanel(0)->text(), "Fichier non ouvert : base.tdb");
-  EXPECT_TRUE(said.contains("trace.ctz")) << said.toStdString();
+            (QStringList{QDir::current().absoluteFilePath("trace.ctz"), "/tmp/absente.tdb"}));
+  for (int i = 0; i < 100 && said.size() < 2; ++i) settle(10);
+  ASSERT_EQ(said.size(), 2);
+  EXPECT_TRUE(said[0].contains("trace.ctz")) << said[0].toStdString();
+  EXPECT_TRUE(said[1].contains("absente.tdb")) << said[1].toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/database_page.h"
 #include "app/main_window.h"
 #include "app/network_view.h"
 #include "app/trace_page.h"
@@ -130,6 +132,18 @@ int main(int argc, char** argv) {
   window.tracePage()->findNext("@013A", true);
   settle();
   saved = save(&window, folder + "/maintix-trace.png") && saved;
+  // The database page on a copy of the demo database, the compass selected.
+  const QString copy = home.path() + "/demo.tdb";
+  QFile::copy(QString::fromStdString(window.workingData().database), copy);
+  window.findChild<QTabWidget*>("PageControl")->setCurrentWidget(window.databasePage());
+  window.databasePage()->openDatabase(copy);
+  if (QTreeWidget* instruments = window.databasePage()->instrumentList())
+    for (int i = 0; i < instruments->topLevelItemCount(); ++i)
+      if (instruments->topLevelItem(i)->text(0) == "Compas")
+        instruments->setCurrentItem(instruments->topLevelItem(i));
+  settle();
+  saved = save(&window, folder + "/maintix-database.png") && saved;
+  window.databasePage()->closeDatabase();
   // Each dialog as its action opens it, filled with the settings.
   for (const auto& [action, file] : {std::pair{"Preferences", "/maintix-preferences.png"},
                                      std::pair{"About", "/maintix-about.png"}}) {
