@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include "app/main_window.h"
 #include "app/translation.h"
+#include "offscreen_user.h"
 
 namespace {
 
@@ -20,12 +20,7 @@ char* argv[] = {program, nullptr};
 
 void BM_StartToWindowShown(benchmark::State& state) {
   // A fresh user's settings and data folders, as on a first start.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
-  // The start alone, without the automatic update check.
-  QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
-      .setValue("Settings/FTPUpdateAuto", "0");
+  const maintix::bench::FreshUser user;
   for (auto _ : state) {
     QApplication application(argc, argv);
     maintix::installTranslations(1036);
@@ -45,10 +40,5 @@ BENCHMARK(BM_StartToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return maintix::bench::runOffscreen(argc, argv);
 }

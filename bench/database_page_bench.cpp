@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -14,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/translation.h"
 #include "large_database.h"
+#include "offscreen_user.h"
 
 namespace {
 
@@ -23,12 +23,7 @@ char* argv[] = {program, nullptr};
 
 struct PageFixture {
   PageFixture() : application(argc, argv) {
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
-    // Without the automatic update check, whose window would wait for an answer.
-    QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
-        .setValue("Settings/FTPUpdateAuto", "0");
-    file = (home.path() + "/grande.tdb").toStdString();
+    file = (user.home.path() + "/grande.tdb").toStdString();
     zelbus::largeDatabase().SaveToFile(file);
     maintix::installTranslations(1036);
     window = std::make_unique<maintix::MainWindow>(maintix::WindowServices{});
@@ -40,7 +35,7 @@ struct PageFixture {
   }
   maintix::DatabasePage& page() { return *window->databasePage(); }
 
-  QTemporaryDir home;
+  maintix::bench::FreshUser user;
   QApplication application;
   std::string file;
   std::unique_ptr<maintix::MainWindow> window;
@@ -87,10 +82,5 @@ BENCHMARK(BM_SortInstrumentList)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return maintix::bench::runOffscreen(argc, argv);
 }

@@ -6,7 +6,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
@@ -14,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/network_view.h"
 #include "app/translation.h"
+#include "offscreen_user.h"
 #include "session/link_session.h"
 
 namespace {
@@ -32,16 +32,7 @@ double threadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-struct FreshUser {
-  FreshUser() {
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
-    // Without the automatic update check, whose window would wait for an answer.
-    QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
-        .setValue("Settings/FTPUpdateAuto", "0");
-  }
-  QTemporaryDir home;
-};
+using maintix::bench::FreshUser;
 
 void showWindow(maintix::MainWindow& window) {
   window.show();
@@ -109,10 +100,5 @@ BENCHMARK(BM_WindowCpuPerBusSecond)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return maintix::bench::runOffscreen(argc, argv);
 }

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QListWidget>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -21,6 +20,7 @@
 #include "app/trace_page.h"
 #include "app/translation.h"
 #include "hour_trace.h"
+#include "offscreen_user.h"
 #include "trace/trace_reader.h"
 
 namespace {
@@ -29,16 +29,7 @@ int argc = 1;
 char program[] = "maintix";
 char* argv[] = {program, nullptr};
 
-struct FreshUser {
-  FreshUser() {
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("MAINTIX_DATA", (home.path() + "/data").toUtf8());
-    // Without the automatic update check, whose window would wait for an answer.
-    QSettings(home.path() + "/config/ozm/maintix.conf", QSettings::IniFormat)
-        .setValue("Settings/FTPUpdateAuto", "0");
-  }
-  QTemporaryDir home;
-};
+using maintix::bench::FreshUser;
 
 double residentMB() {
   std::ifstream statm("/proc/self/statm");
@@ -145,10 +136,5 @@ BENCHMARK(BM_SearchNearTheEnd)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return maintix::bench::runOffscreen(argc, argv);
 }
