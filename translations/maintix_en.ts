@@ -340,14 +340,6 @@
         <translation>Conversion Disp-&gt;Raw</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>Adresse</source>
         <translation>Address</translation>
     </message>
@@ -732,6 +724,17 @@
     </message>
 </context>
 <context>
+    <name>maintix::DialogButtons</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>maintix::DoctorDialog</name>
     <message>
         <source>Diagnostic de la liaison</source>
@@ -833,14 +836,6 @@
     <message>
         <source>Autres désignations</source>
         <translation>Other names</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
     </message>
     <message>
         <source>Editeur de type d&apos;instrument %1</source>
@@ -1726,14 +1721,6 @@ The instruments will be shown without the database.</translation>
     <message>
         <source>Réinitialisation</source>
         <translation>Reset</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
     </message>
     <message>
         <source>Aide</source>

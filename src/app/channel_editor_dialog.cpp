@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/accessible_names.h"
+#include "app/dialog_buttons.h"
 #include "app/name_list_editor.h"
 #include "app/record_picture_box.h"
 #include "platform/conversion_error.h"
@@ -66,28 +67,18 @@ ChannelEditorDialog::ChannelEditorDialog(ConversionContextSource context, QWidge
   dispToRaw_->onScriptChanged = [this](const std::string& script) { channel_.DispToRaw = script; };
   dispToRaw_->setRunner([this](long double input) {
     ConversionTestTab::Outcome outcome;
-    try {
-      const std::int32_t raw = channel_.RealToRaw(input, context_());
-      if (channel_.ConversionErrorText().empty()) {
-        outcome.output = tr("x=%1").arg(raw);
-      } else {
-        outcome.error = QString::fromStdString(channel_.ConversionErrorText());
-        outcome.errorPos = channel_.ConversionErrorPos();
-      }
-    } catch (const zelbus::ConversionError& error) {
-      outcome.error = QString::fromStdString(error.what());
+    const std::int32_t raw = channel_.RealToRaw(input, context_());
+    if (channel_.ConversionErrorText().empty()) {
+      outcome.output = tr("x=%1").arg(raw);
+    } else {
+      outcome.error = QString::fromStdString(channel_.ConversionErrorText());
+      outcome.errorPos = channel_.ConversionErrorPos();
     }
     return outcome;
   });
   tabs->addTab(dispToRaw_, tr("Conversion Disp->Raw"));
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("BtnOK");
-  ok->setDefault(true);
-  buttons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole)->setObjectName("BtnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = okCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs);

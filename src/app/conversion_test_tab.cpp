@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/conversion_error.h"
 #include "platform/text_1252.h"
 
 namespace maintix {
@@ -122,7 +123,14 @@ void ConversionTestTab::test() {
   // A value typed but not yet confirmed counts, as the user sees it.
   input_->interpretText();
   const std::string script = recordScript(formula_->toPlainText());
-  const Outcome outcome = runner_(input());
+  Outcome outcome;
+  // A conversion that cannot be made at all (a value out of range) fails as a script does.
+  try {
+    outcome = runner_(input());
+  } catch (const zelbus::ConversionError& error) {
+    outcome = Outcome{};
+    outcome.error = QString::fromStdString(error.what());
+  }
   if (outcome.output) {
     output_->setText(tr("Sortie : %1").arg(*outcome.output));
     return;

@@ -623,10 +623,7 @@ void DatabasePage::selectInstrument(int index) {
 }
 
 QIcon DatabasePage::kindIcon(int kind) const {
-  const auto& kinds = editor_.Database().Kinds;
-  if (kind < 0 || kind >= static_cast<int>(kinds.size())) return {};
-  const QImage picture = decodeRecordPicture(kinds[kind]->Picture);
-  return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+  return kind >= 0 && kind < kindIcons_.size() ? kindIcons_[kind] : QIcon();
 }
 
 void DatabasePage::changed(const DatabaseChange& change) {
@@ -785,8 +782,14 @@ void DatabasePage::fillKinds() {
   filling_ = true;
   kinds_->clear();
   kind_->clear();
+  // Each kind's picture decoded once, for every row that shows it.
+  kindIcons_.clear();
   if (editor_.HasDatabase()) {
     const auto& kinds = editor_.Database().Kinds;
+    for (const auto& kind : kinds) {
+      const QImage picture = decodeRecordPicture(kind->Picture);
+      kindIcons_ << (picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+    }
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       const int index = static_cast<int>(k);
       QTreeWidgetItem* item =

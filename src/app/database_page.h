@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -109,6 +111,8 @@ class DatabasePage : public QWidget {
   ConversionContextSource context_;
   QString folder_;
   std::map<QString, QAction*> actions_;
+  // The kinds' pictures, by kind index, made when the kinds are shown.
+  QList<QIcon> kindIcons_;
   std::map<const QTreeWidget*, std::pair<int, bool>> sortState_;
   QTabWidget* tabs_;
   QTreeWidget* instruments_ = nullptr;

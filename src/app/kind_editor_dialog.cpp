@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/accessible_names.h"
+#include "app/dialog_buttons.h"
 #include "app/name_list_editor.h"
 #include "app/record_picture_box.h"
 #include "platform/text_1252.h"
@@ -20,13 +21,7 @@ KindEditorDialog::KindEditorDialog(QWidget* parent) : QDialog(parent) {
   auto* namesLayout = new QVBoxLayout(namesGroup);
   namesLayout->addWidget(names_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("BtnOK");
-  ok->setDefault(true);
-  buttons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole)->setObjectName("BtnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = okCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picture_);

@@ -16,10 +16,10 @@
 #include <algorithm>
 
 #include "app/accessible_names.h"
+#include "app/dialog_buttons.h"
 #include "app/name_list_editor.h"
 #include "app/syntax_help_window.h"
 #include "database/language.h"
-#include "platform/conversion_error.h"
 #include "platform/text_1252.h"
 
 namespace maintix {
@@ -59,20 +59,15 @@ ZoneEditorDialog::ZoneEditorDialog(ConversionContextSource context, QWidget* par
   rawToDisp_->onScriptChanged = [this](const std::string& script) { zone_.RawToDisp = script; };
   rawToDisp_->setRunner([this](long double input) {
     ConversionTestTab::Outcome outcome;
-    try {
-      if (zone_.RawToReal(static_cast<std::uint32_t>(static_cast<std::int64_t>(input)),
-                          context_())) {
-        const auto& result = zone_.LastConversion();
-        outcome.output =
-            tr("s=%1; r=%2")
-                .arg(QString::fromStdString(zelbus::text1252::toUtf8(result.DisplayText)),
-                     realText(result.RealValue));
-      } else {
-        outcome.error = QString::fromStdString(zone_.LastConversion().ErrorText);
-        outcome.errorPos = zone_.LastConversion().ErrorPos;
-      }
-    } catch (const zelbus::ConversionError& error) {
-      outcome.error = QString::fromStdString(error.what());
+    if (zone_.RawToReal(static_cast<std::uint32_t>(static_cast<std::int64_t>(input)), context_())) {
+      const auto& result = zone_.LastConversion();
+      outcome.output =
+          tr("s=%1; r=%2")
+              .arg(QString::fromStdString(zelbus::text1252::toUtf8(result.DisplayText)),
+                   realText(result.RealValue));
+    } else {
+      outcome.error = QString::fromStdString(zone_.LastConversion().ErrorText);
+      outcome.errorPos = zone_.LastConversion().ErrorPos;
     }
     return outcome;
   });
@@ -84,32 +79,21 @@ ZoneEditorDialog::ZoneEditorDialog(ConversionContextSource context, QWidget* par
   dispToRaw_->onScriptChanged = [this](const std::string& script) { zone_.DispToRaw = script; };
   dispToRaw_->setRunner([this](long double input) {
     ConversionTestTab::Outcome outcome;
-    try {
-      const std::uint32_t raw = zone_.RealToRaw(input, context_());
-      if (zone_.LastConversion().ErrorText.empty()) {
-        outcome.output = tr("x=%1").arg(raw);
-      } else {
-        outcome.error = QString::fromStdString(zone_.LastConversion().ErrorText);
-        outcome.errorPos = zone_.LastConversion().ErrorPos;
-      }
-    } catch (const zelbus::ConversionError& error) {
-      outcome.error = QString::fromStdString(error.what());
+    const std::uint32_t raw = zone_.RealToRaw(input, context_());
+    if (zone_.LastConversion().ErrorText.empty()) {
+      outcome.output = tr("x=%1").arg(raw);
+    } else {
+      outcome.error = QString::fromStdString(zone_.LastConversion().ErrorText);
+      outcome.errorPos = zone_.LastConversion().ErrorPos;
     }
     return outcome;
   });
   tabs->addTab(dispToRaw_, tr("Conversion Disp->Raw"));
   tabs->addTab(resetTab(), tr("Réinitialisation"));
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("BtnOK");
-  ok->setDefault(true);
-  auto* cancel = buttons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName("BtnCancel");
+  QDialogButtonBox* buttons = okCancelButtons(this);
   auto* help = buttons->addButton(tr("Aide"), QDialogButtonBox::HelpRole);
   help->setObjectName("BtnHelp");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::helpRequested, this, &ZoneEditorDialog::showHelp);
 
   auto* layout = new QVBoxLayout(this);
